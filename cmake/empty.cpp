@@ -1,0 +1,1 @@
+// A folder that has no routines yet still builds a library.

@@ -1,0 +1,95 @@
+# One static library per folder; every .cpp of the folder belongs to it.
+function(unchained_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+endfunction()
+
+# data/*.bin become byte arrays named after the file: data/pictures.bin -> pictures_bin_data.
+function(unchained_embed_data)
+  file(GLOB blobs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.bin)
+  foreach(blob ${blobs})
+    get_filename_component(stem ${blob} NAME_WE)
+    set(out ${CMAKE_BINARY_DIR}/embedded/${stem}_bin.cpp)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${blob} -DOUT=${out} -DNAME=${stem}_bin_data
+              -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+      DEPENDS ${blob} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake)
+    target_sources(unchained_data PRIVATE ${out})
+  endforeach()
+endfunction()
+
+# The music module rides behind the executable's load image; the main line finds it by the
+# file's length. Appended after every link, so the file always ends with exactly one copy.
+function(unchained_append_module target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DMOD=${CMAKE_SOURCE_DIR}/data/music.mod
+            -P ${CMAKE_SOURCE_DIR}/cmake/append_module.cmake
+    VERBATIM)
+endfunction()
+
+function(unchained_tools)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tools/*)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir})
+      file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+      if(sources)
+        get_filename_component(name ${dir} NAME)
+        add_executable(make_${name} ${sources})
+        set_property(GLOBAL APPEND PROPERTY UNCHAINED_TOOLS make_${name})
+        target_link_libraries(make_${name} PRIVATE unchained_demo unchained_host_common)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# tests/<folder>/*.cpp -> one GoogleTest binary test_<folder>.
+function(unchained_tests)
+  get_property(UNCHAINED_TOOL_TARGETS GLOBAL PROPERTY UNCHAINED_TOOLS)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir})
+      file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+      if(sources)
+        get_filename_component(name ${dir} NAME)
+        add_executable(test_${name} ${sources})
+        target_link_libraries(test_${name} PRIVATE unchained_demo unchained_host_common
+                              GTest::gtest GTest::gtest_main)
+        target_compile_definitions(test_${name} PRIVATE
+          UNCHAINED_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+          UNCHAINED_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        add_dependencies(test_${name} unchained-record)
+        foreach(tool ${UNCHAINED_TOOL_TARGETS})
+          add_dependencies(test_${name} ${tool})
+        endforeach()
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# bench/*.cpp -> one Google Benchmark program each.
+function(unchained_benchmarks)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(bench_${name} ${source})
+    target_link_libraries(bench_${name} PRIVATE unchained_demo unchained_host_common benchmark::benchmark)
+    target_compile_definitions(bench_${name} PRIVATE UNCHAINED_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                               UNCHAINED_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
+
+# fuzz/*.cpp -> one libFuzzer program each, with AddressSanitizer and UBSan.
+function(unchained_fuzzers)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(fuzz_${name} ${source})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(fuzz_${name} PRIVATE unchained_demo unchained_host_common)
+  endforeach()
+endfunction()
