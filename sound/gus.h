@@ -49,8 +49,8 @@ void gus_reset();
 // Sound start: 14 active voices, synthesiser running with output on and card interrupts off.
 void gus_start_output();
 
-// Device part of a note start for the selected voice: stop it, set its frequency, centre it,
-// program start, end and current address and run it, looping or once. A sample without data
-// (card end below card start) leaves the voice stopped.
-void gus_start_voice(uint16_t period, uint32_t card_start, uint32_t card_loop_start,
-                     uint32_t card_end, bool looped);
+// Device part of a note start for the selected voice, playing sample_table[sample] (its card
+// start, loop start, end and looped flag): stop the voice, set its frequency, centre it, program
+// start, end and current address and run it, looping or once. A sample without data (card end
+// below card start) leaves the voice stopped.
+void gus_voice_start(uint16_t sample, uint16_t period);
