@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/pc.h"
+
 // Base port B (220h or 240h), stored by gus_detect.
 extern uint16_t gus_port;
 // The card's output rate with 14 active voices, set by sound_start.
@@ -31,7 +33,7 @@ void gus_poke(uint32_t address, uint8_t value);
 uint8_t gus_peek(uint32_t address);
 // Copies n bytes from main memory to consecutive on-board addresses from address on, with
 // interrupts disabled (the previous interrupt state comes back afterwards). n = 0 copies nothing.
-void gus_upload(const uint8_t* source, uint32_t address, uint32_t n);
+void gus_upload(FarPtr source, uint32_t address, uint32_t n);
 
 // Writes the address pair for an on-board address starting at register 02h, 04h or 0Ah:
 // first register (address >> 7), second (address << 9), both 16 bits.
