@@ -3,7 +3,7 @@
 // per frame.
 //
 // The Sound Blaster driver owns the output buffers: before each mix_frame it points mix_buffer
-// at the buffer to fill (samples_per_frame bytes). sound_start sets mix_rate and
+// at the buffer to fill (samples_per_frame bytes), e.g. with output_buffer_far of sound/sb.h. sound_start sets mix_rate and
 // samples_per_frame, then calls build_step_table and find_step_placeholders.
 #pragma once
 #include <cstdint>
@@ -25,8 +25,8 @@ struct Step {
 extern Step step_table[1024];
 
 struct MixerChannel {
-    const uint8_t* window = nullptr;  // host address of window offset 0; null = no data
-    uint16_t position = 0;
+    const uint8_t* data = nullptr;    // host address of the byte at base offset; null = no data
+    uint16_t position = 0;            // window offset of the next byte, base offset..65535
     uint16_t fraction = 0;
     uint16_t base_offset = 0;         // start offset of the sample started last
 };

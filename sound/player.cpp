@@ -1,0 +1,304 @@
+// The player engine: song position, note starts and effects, one tick per frame. Both device
+// instances run this code; only the PlayerDevice table differs.
+#include "core/state.h"
+#include "sound/mixer.h"
+#include "sound/player.h"
+
+uint16_t tick = 5;
+uint16_t speed = 6;
+uint16_t row = 63;
+uint16_t order_pos = 0xFFFF;
+uint16_t current_pattern = 0;
+uint16_t cell_offset = 0;
+uint8_t pattern_delay = 0;
+uint16_t saved_speed = 0;
+ChannelState channel_state[kMaxChannels];
+
+namespace {
+
+struct Cell {
+    uint8_t sample;  // 1..31, 0 = none
+    uint8_t note;    // 1..36, 0 = none
+    uint8_t effect;
+    uint8_t parameter;
+};
+
+// The highest pattern break target a pattern has; breaks past it go to row 0.
+constexpr uint16_t kLastRow = 63;
+
+uint16_t finetune_row(uint16_t sample) { return uint16_t(sample_table[sample].finetune * 36); }
+
+void set_pitch(const PlayerDevice& device, uint16_t c, int32_t period) {
+    if (period < kLowestPitch) period = kLowestPitch;
+    if (period > kHighestPitch) period = kHighestPitch;
+    channel_state[c].pitch = uint16_t(period);
+    if (device.set_pitch) device.set_pitch(c, uint16_t(period));
+}
+
+void volume_pass(ChannelState& ch) {
+    ch.mix_volume = ch.active ? uint16_t(ch.volume * music_volume / 64) : 0;
+}
+
+void slide_volume(ChannelState& ch, uint8_t parameter) {
+    const int16_t x = parameter >> 4, y = parameter & 0x0F;
+    if (x != 0) {
+        ch.volume = int16_t(ch.volume + x > 64 ? 64 : ch.volume + x);
+    } else {
+        ch.volume = int16_t(ch.volume - y < 0 ? 0 : ch.volume - y);
+    }
+}
+
+void tone_portamento(const PlayerDevice& device, uint16_t c) {
+    ChannelState& ch = channel_state[c];
+    int32_t period = ch.period;
+    if (period < ch.target_period) {
+        period += ch.porta_speed;
+        if (period >= ch.target_period) period = ch.target_period;
+    } else {
+        period -= ch.porta_speed;
+        if (period <= ch.target_period) period = ch.target_period;
+    }
+    ch.period = int16_t(period);
+    set_pitch(device, c, ch.period);
+}
+
+void vibrato_pitch(const PlayerDevice& device, uint16_t c) {
+    ChannelState& ch = channel_state[c];
+    // Signed division: truncates towards zero, as the table's negative half needs.
+    const int32_t delta = vibrato_table[ch.vibrato_position] * int32_t(ch.vibrato_depth) / 128;
+    set_pitch(device, c, ch.period + delta);
+}
+
+void note_start(const PlayerDevice& device, uint16_t c, const Cell& cell) {
+    ChannelState& ch = channel_state[c];
+    if (cell.sample != 0) {
+        ch.pending_sample = uint16_t(cell.sample - 1);
+        ch.volume = sample_table[ch.pending_sample].default_volume;
+    }
+    if (cell.note == 0) return;
+    ch.active = 1;
+    if (cell.effect == 3 || cell.effect == 5) {
+        if (cell.sample != 0) ch.sample = ch.pending_sample;
+    } else {
+        ch.vibrato_position = 0;
+        ch.tremolo_position = 0;
+        ch.note = uint16_t(cell.note - 1);
+        ch.sample = ch.pending_sample;
+        ch.period = period_table[finetune_row(ch.sample) + ch.note];
+        set_pitch(device, c, ch.period);
+        if (device.note_start) device.note_start(c);
+    }
+    ch.target_period = period_table[cell.note - 1];
+}
+
+void extended_tick0(const PlayerDevice& device, uint16_t c, uint8_t x, uint8_t y) {
+    ChannelState& ch = channel_state[c];
+    switch (x) {
+    case 1:  // fine slide up; the period is not limited here, the device pitch is
+        ch.period = int16_t(ch.period - y);
+        set_pitch(device, c, ch.period);
+        break;
+    case 2:
+        ch.period = int16_t(ch.period + y);
+        set_pitch(device, c, ch.period);
+        break;
+    case 6:  // pattern loop
+        if (y == 0) {
+            ch.loop_row = row;
+        } else if (ch.loop_counter == -1) {
+            ch.loop_counter = int16_t(y - 1);
+            row = uint16_t(ch.loop_row - 1);  // loop row 0 gives all ones; the advance wraps it to 0
+        } else if (ch.loop_counter != 0) {
+            ch.loop_counter = int16_t(ch.loop_counter - 1);
+            row = uint16_t(ch.loop_row - 1);
+        } else {
+            ch.loop_counter = -1;
+        }
+        break;
+    case 10:
+        ch.volume = int16_t(ch.volume + y > 64 ? 64 : ch.volume + y);
+        break;
+    case 11:
+        ch.volume = int16_t(ch.volume - y < 0 ? 0 : ch.volume - y);
+        break;
+    case 14:  // pattern delay: the row lasts y + 1 times its ticks
+        saved_speed = speed;
+        speed = uint16_t(speed * (y + 1));
+        pattern_delay = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void effect_tick0(const PlayerDevice& device, uint16_t c, const Cell& cell) {
+    ChannelState& ch = channel_state[c];
+    const uint8_t p = cell.parameter, x = p >> 4, y = p & 0x0F;
+    switch (cell.effect) {
+    case 3:
+        if (p != 0) ch.porta_speed = p;
+        break;
+    case 4:
+        if (x != 0) ch.vibrato_speed = x;
+        if (y != 0) ch.vibrato_depth = y;
+        break;
+    case 7:
+        if (x != 0) ch.tremolo_speed = x;
+        if (y != 0) ch.tremolo_depth = y;
+        break;
+    case 11:  // takes effect at the next row advance
+        row = 63;
+        order_pos = uint16_t(p - 1);
+        break;
+    case 12:  // volumes above 64 are the full volume
+        ch.volume = int16_t(p > 64 ? 64 : p);
+        break;
+    case 13: {
+        // Parameter read as two decimal digits; a target past the pattern's last row is row 0.
+        uint16_t target = uint16_t(x * 10 + y);
+        if (target > kLastRow) target = 0;
+        row = uint16_t(63 + target);
+        break;
+    }
+    case 14:
+        extended_tick0(device, c, x, y);
+        break;
+    case 15:  // values of 32 and above are tempos, which the frame-locked player ignores
+        if (p < 32) speed = p;
+        break;
+    default:
+        break;
+    }
+}
+
+void effect_per_tick(const PlayerDevice& device, uint16_t c, const Cell& cell) {
+    ChannelState& ch = channel_state[c];
+    const uint8_t p = cell.parameter, x = p >> 4, y = p & 0x0F;
+    switch (cell.effect) {
+    case 0: {
+        // Arpeggio offsets that would run past the sample's row play the row's highest note.
+        const uint16_t k = tick % 3;
+        if (k == 0) {
+            set_pitch(device, c, ch.period);
+        } else {
+            uint16_t note = uint16_t(ch.note + (k == 1 ? x : y));
+            if (note > 35) note = 35;
+            set_pitch(device, c, period_table[finetune_row(ch.sample) + note]);
+        }
+        break;
+    }
+    case 1:
+        ch.period = int16_t(ch.period - p < 113 ? 113 : ch.period - p);
+        set_pitch(device, c, ch.period);
+        break;
+    case 2:
+        ch.period = int16_t(ch.period + p > 856 ? 856 : ch.period + p);
+        set_pitch(device, c, ch.period);
+        break;
+    case 3:
+        tone_portamento(device, c);
+        break;
+    case 4:
+        vibrato_pitch(device, c);
+        ch.vibrato_position = (ch.vibrato_position + ch.vibrato_speed) & 63;
+        break;
+    case 5:
+        tone_portamento(device, c);
+        slide_volume(ch, p);
+        break;
+    case 6:
+        ch.vibrato_position = (ch.vibrato_position + ch.vibrato_speed) & 63;
+        vibrato_pitch(device, c);
+        slide_volume(ch, p);
+        break;
+    case 7: {
+        ch.tremolo_position = (ch.tremolo_position + ch.tremolo_speed) & 63;
+        const int32_t delta = vibrato_table[ch.tremolo_position] * int32_t(ch.tremolo_depth) / 64;
+        const int32_t volume = sample_table[ch.sample].default_volume + delta;
+        ch.volume = int16_t(volume < 0 ? 0 : volume > 64 ? 64 : volume);
+        break;
+    }
+    case 10:
+        slide_volume(ch, p);
+        break;
+    case 14:
+        if (x == 9) {
+            // A retrigger interval of 0 never retriggers.
+            if (y != 0 && tick % y == 0) note_start(device, c, cell);
+        } else if (x == 12) {
+            if (tick >= y) ch.volume = 0;
+        } else if (x == 13) {
+            if (tick == y) note_start(device, c, cell);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void advance_row() {
+    tick = 0;
+    row = uint16_t(row + 1);
+    if (row > 63) {
+        row = uint16_t(row - 64);
+        order_pos = uint16_t(order_pos + 1);
+        // A jump past the song's end ends the song like reaching it does.
+        if (order_pos >= song_length) {
+            for (ChannelState& ch : channel_state) {
+                ch.active = 0;
+                ch.volume = 0;
+            }
+            order_pos = 0;
+        }
+        current_pattern = order_list[order_pos];
+    }
+    // Only a loop mark taken on a row already moved by a break can leave the row out of range.
+    if (row > 63) row = 0;
+    cell_offset = uint16_t(row * channel_count * kCellBytes);
+}
+
+}  // namespace
+
+void player_init() {
+    tick = 5;
+    speed = 6;
+    row = 63;
+    order_pos = 0xFFFF;
+    current_pattern = 0;
+    cell_offset = 0;
+    pattern_delay = 0;
+    for (ChannelState& ch : channel_state) ch = ChannelState{};
+    mixer_reset_channels();
+}
+
+void player_run_tick(const PlayerDevice& device) {
+    if (song_length == 0) return;  // no module loaded
+    tick = uint16_t(tick + 1);
+    if (tick >= speed) advance_row();
+    if (pattern_delay && tick == 0) {
+        speed = saved_speed;
+        pattern_delay = 0;
+    }
+    if (far_is_null(pattern_table[current_pattern])) return;
+    const uint8_t* cells = far_address(pattern_table[current_pattern]) + cell_offset;
+    for (uint16_t c = 0; c < channel_count; ++c) {
+        const uint8_t* bytes = cells + c * kCellBytes;
+        const Cell cell{bytes[0], bytes[1], bytes[2], bytes[3]};
+        if (device.before_channel) device.before_channel(c);
+        const bool has_effect = cell.effect != 0 || cell.parameter != 0;
+        if (tick == 0) {
+            if (cell.effect == 14 && (cell.parameter >> 4) == 13) {
+                if (cell.sample != 0) {
+                    channel_state[c].volume = sample_table[cell.sample - 1].default_volume;
+                }
+            } else {
+                note_start(device, c, cell);
+            }
+            if (has_effect) effect_tick0(device, c, cell);
+        } else if (has_effect) {
+            effect_per_tick(device, c, cell);
+        }
+        volume_pass(channel_state[c]);
+        if (device.after_channel) device.after_channel(c);
+    }
+}
