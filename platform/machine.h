@@ -74,6 +74,7 @@ struct MachineConfig {
     std::string program_path;              // empty: this process's own executable
     std::time_t host_start_time = 0;       // 0: the host's current time (for the RTC)
     bool sound_cards = true;               // install the Sound Blaster and Gravis Ultrasound
+    bool collect_audio = true;             // keep the sound output for a host to take
 };
 
 class Machine {
@@ -124,7 +125,7 @@ public:
     Dos& dos() { return *dos_; }
 
     // Recomputes the next event after a device changed its schedule.
-    void schedule_changed() { next_event_ = kNever - 1; }
+    void schedule_changed() { next_event_ = 0; }
 
 private:
     void process_events();

@@ -1,0 +1,167 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+namespace {
+Machine* g_current = nullptr;
+// A real-time host is asked for its events about every 2 ms.
+constexpr Picos kPollInterval = kPicosPerSecond / 500;
+// Waits shorter than this spin; longer ones sleep.
+constexpr Picos kShortestSleep = kPicosPerSecond / 5000;
+}  // namespace
+
+void Host::console_write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+Machine::Machine(Host& host, MachineConfig config) : host_(host), config_(std::move(config)) {
+    real_origin_ = real_now();
+    memory_ = std::make_unique<Memory>(config_.free_memory_bytes);
+    pic_ = std::make_unique<Pic>(*this);
+    pit_ = std::make_unique<Pit>(*this);
+    keyboard_ = std::make_unique<Keyboard>(*this);
+    vga_ = std::make_unique<Vga>(*this);
+    dos_ = std::make_unique<Dos>(*this);
+    clocked_ = {vga_.get(), pit_.get(), keyboard_.get()};
+    vectors_[8] = &system_timer_handler;
+    vectors_[9] = &system_keyboard_handler;
+    interrupt_flag_ = true;
+    if (config_.sound_cards) install_sound_cards(*this);
+}
+
+Machine::~Machine() {
+    if (g_current == this) g_current = previous_current_;
+}
+
+Machine* Machine::current() { return g_current; }
+
+void Machine::make_current() {
+    if (g_current == this) return;
+    previous_current_ = g_current;
+    g_current = this;
+}
+
+Machine::Routine Machine::default_vector(uint8_t n) const {
+    if (n == 8) return &system_timer_handler;
+    if (n == 9) return &system_keyboard_handler;
+    return nullptr;
+}
+
+Picos Machine::real_now() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() * 1000;
+}
+
+Picos Machine::now() {
+    if (config_.clock == ClockMode::Virtual) return virtual_now_;
+    const Picos t = real_now() - real_origin_;
+    if (t > last_now_) last_now_ = t;
+    return last_now_;
+}
+
+void Machine::claim(uint16_t first, uint16_t last, Device* device) {
+    for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
+}
+
+void Machine::add_device(std::unique_ptr<Device> device) {
+    Device* d = device.get();
+    devices_.push_back(std::move(device));
+    clocked_.push_back(d);
+    if (d->has_audio()) audio_devices_.push_back(d);
+    schedule_changed();
+}
+
+void Machine::process_events() {
+    const Picos t = now();
+    for (Device* d : clocked_) d->advance(t);
+    Picos next = kNever;
+    for (Device* d : clocked_) next = std::min(next, d->next_event(t));
+    next_event_ = next;
+}
+
+void Machine::deliver_interrupt() {
+    for (;;) {
+        const int irq = pic_->pending();
+        if (irq < 0) return;
+        pic_->acknowledge(irq);
+        const Routine routine = vectors_[8 + irq];
+        // The routine runs to its end with interrupts off, as after INT; IRET restores the flag.
+        interrupt_flag_ = false;
+        if (routine) routine();
+        interrupt_flag_ = true;
+    }
+}
+
+void Machine::safe_point() {
+    if (now() >= next_event_) process_events();
+    if (interrupt_flag_) deliver_interrupt();
+}
+
+void Machine::idle() {
+    safe_point();
+    const Picos t = now();
+    Picos next = next_event_;
+    if (config_.clock == ClockMode::Virtual) {
+        // Nothing will ever change: let a millisecond pass so waits stay bounded in steps.
+        if (next == kNever) next = t + kPicosPerSecond / 1000;
+        if (next > virtual_now_) virtual_now_ = next;
+        sync_audio();
+        host_.poll();
+    } else {
+        const Picos wait = std::min(next, t + kPollInterval) - t;
+        if (wait >= kShortestSleep) std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
+        sync_audio();
+        const Picos after = now();
+        if (after - last_poll_ >= kPollInterval) {
+            last_poll_ = after;
+            host_.poll();
+        }
+    }
+    safe_point();
+}
+
+uint8_t Machine::in8(uint16_t port) {
+    safe_point();
+    Device* d = ports_[port];
+    if (!d) return 0xFF;
+    if (d->has_audio()) sync_audio();
+    return d->in8(port);
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+    safe_point();
+    Device* d = ports_[port];
+    if (!d) return;
+    if (d->has_audio()) sync_audio();
+    d->out8(port, value);
+    if (d != vga_.get()) schedule_changed();
+}
+
+void Machine::sync_audio() {
+    const uint64_t due = uint64_t((__int128)now() * kAudioRate / kPicosPerSecond);
+    if (due <= audio_frames_) return;
+    const uint32_t count = uint32_t(std::min<uint64_t>(due - audio_frames_, 1u << 20));
+    audio_mix_.assign(size_t(count) * 2, 0);
+    for (Device* d : audio_devices_) d->render_audio(audio_mix_.data(), count, audio_frames_);
+    audio_frames_ += count;
+    if (!config_.collect_audio) return;
+    const size_t base = audio_pending_.size();
+    audio_pending_.resize(base + audio_mix_.size());
+    for (size_t i = 0; i < audio_mix_.size(); ++i)
+        audio_pending_[base + i] = int16_t(std::clamp(audio_mix_[i], -32768, 32767));
+}
+
+}  // namespace platform
