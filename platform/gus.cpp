@@ -39,9 +39,12 @@ void set_high(uint32_t& address, uint16_t value) {
     address = (address & 0xFFFF) | uint32_t(value & 0x1FFF) << 16;
 }
 void set_low(uint32_t& address, uint16_t value) { address = (address & 0x1FFF0000) | value; }
+
+// 220h/322h..327h belong to base 220h, 240h/342h..347h to base 240h.
+uint16_t base_offset(uint16_t port) { return uint16_t(port - (0x200 | (port & 0xF0))); }
 }  // namespace
 
-Gus::Gus(Machine& machine) : machine_(machine), memory_(kMemoryBytes + 1, 0) {
+Gus::Gus(Machine& machine) : machine_(machine), memory_(kMemoryBytes, 0) {
     for (uint16_t base : kBasePorts) {
         machine_.claim(base + kMixControl, base + kMixControl, this);
         machine_.claim(base + kVoiceSelect, base + kDram, this);
@@ -129,7 +132,7 @@ uint16_t Gus::read_register(uint8_t reg) const {
 }
 
 uint8_t Gus::in8(uint16_t port) {
-    const uint16_t offset = uint16_t(port - (port >= 0x240 ? 0x240 : 0x220));
+    const uint16_t offset = base_offset(port);
     switch (offset) {
     case kVoiceSelect: return selected_voice_;
     case kRegisterSelect: return selected_register_;
@@ -144,7 +147,7 @@ uint8_t Gus::in8(uint16_t port) {
 }
 
 void Gus::out8(uint16_t port, uint8_t value) {
-    const uint16_t offset = uint16_t(port - (port >= 0x240 ? 0x240 : 0x220));
+    const uint16_t offset = base_offset(port);
     switch (offset) {
     case kMixControl: mix_control_ = value; break;
     case kVoiceSelect: selected_voice_ = value & 0x1F; break;

@@ -4,10 +4,7 @@
 #include <cstdint>
 
 #include "pc/pc.h"
-
-// Card state fixed by sound_setup: base port (210h..260h) and 8-bit DMA channel (0, 1 or 3).
-extern uint16_t card_port;
-extern uint16_t dma_channel;
+#include "sound/sound.h"  // card_port and card_dma_channel, fixed by sound_setup
 
 // A buffer as the DMA controller sees it: physical page (address bits 19..16) and the 16-bit
 // offset inside that page. A buffer never crosses into the next page.
@@ -26,6 +23,8 @@ extern uint16_t dma_length;
 // current buffer, where the mixer writes samples_per_frame unsigned 8-bit samples.
 FarPtr output_buffer_far(const OutputBuffer& buffer);
 uint8_t* current_output_buffer();
+// Makes buffer 0 or 1 current and points the mixer's mix_buffer at it.
+void select_output_buffer(uint16_t index);
 
 // 1 when a DSP answered the reset at that port with AAh, 0 after 101 unanswered pulses.
 int dsp_reset(uint16_t port);
