@@ -2,7 +2,6 @@
 // the bank the program embeds, and a PNG and an IFF PBM file of each picture into DOCS_DIR
 // (BANK_DIR when not given).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "art.h"
@@ -40,13 +39,6 @@ int main(int argc, char** argv) {
         const art::Bytes body = art::pack_picture(picture, e.body_bytes, &unpadded);
         std::printf("%zu %-10s %6zu of %6zu compressed bytes\n", i, e.name, unpadded,
                     e.body_bytes);
-        if (std::getenv("PICTURE_ROWS")) {
-            for (int y = 0; y < 200; y += 10) {
-                size_t n = 0;
-                for (int k = y; k < y + 10; ++k) n += art::pack_row(&picture.pixels[size_t(k) * 320], 320).size();
-                std::printf("  rows %3d: %zu\n", y, n);
-            }
-        }
         const std::string stem = docs_dir + "/" + std::to_string(i) + "-" + e.name;
         if (!art::write_png(stem + ".png", picture)) {
             std::fprintf(stderr, "cannot write %s.png\n", stem.c_str());
