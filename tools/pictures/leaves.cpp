@@ -96,7 +96,7 @@ uint8_t shade_leaves(double x, double y) {
 Picture draw_leaves() {
     Picture p;
     const int colours[7][3] = {{60, 13, 6},  {63, 35, 5},  {63, 55, 14}, {44, 23, 9},
-                               {38, 5, 9},   {34, 42, 10}, {56, 43, 26}};
+                               {44, 7, 11},  {34, 42, 10}, {56, 43, 26}};
     for (int run = 0; run < 7; ++run) {
         for (int s = 0; s < 32; ++s) {
             const int* c = colours[run];
