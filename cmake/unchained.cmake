@@ -60,10 +60,13 @@ function(unchained_tests)
         target_compile_definitions(test_${name} PRIVATE
           UNCHAINED_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
           UNCHAINED_BINARY_DIR="${CMAKE_BINARY_DIR}")
-        add_dependencies(test_${name} unchained-record)
-        foreach(tool ${UNCHAINED_TOOL_TARGETS})
-          add_dependencies(test_${name} ${tool})
-        endforeach()
+        # Whole-show and regeneration tests run the recorder and the generators.
+        if(UNCHAINED_TEST_DEPENDENCIES)
+          add_dependencies(test_${name} unchained-record)
+          foreach(tool ${UNCHAINED_TOOL_TARGETS})
+            add_dependencies(test_${name} ${tool})
+          endforeach()
+        endif()
         gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
       endif()
     endif()

@@ -147,7 +147,11 @@ void Machine::out8(uint16_t port, uint8_t value) {
     if (!d) return;
     if (d->has_audio()) sync_audio();
     d->out8(port, value);
-    if (d != vga_.get()) schedule_changed();
+    if (d != vga_.get()) {
+        schedule_changed();
+        // An end of interrupt lets a waiting request in right after the OUT.
+        if (interrupt_flag_) deliver_interrupt();
+    }
 }
 
 void Machine::sync_audio() {

@@ -41,7 +41,7 @@ uint16_t Pit::count_now() {
 
 uint8_t Pit::in8(uint16_t port) {
     if (port != 0x40) return 0xFF;
-    observed_ = true;
+    observed_tick_ = ticks_at(machine_.now());
     machine_.schedule_changed();
     const uint16_t value = latched_ ? latch_value_ : count_now();
     uint8_t byte = 0;
@@ -103,14 +103,12 @@ void Pit::out8(uint16_t port, uint8_t value) {
 
 Picos Pit::next_event(Picos now) {
     if (!counting_) return kNever;
-    if (observed_) {  // someone is watching the counter: it changes every tick
-        return time_of_tick(ticks_at(now) + 1);
-    }
+    const int64_t tick = ticks_at(now);
+    if (observed_tick_ == tick) return time_of_tick(tick + 1);  // watched: it changes every tick
     return time_of_tick(period_start_ + reload_);
 }
 
 void Pit::advance(Picos now) {
-    observed_ = false;
     roll_periods(ticks_at(now));
 }
 

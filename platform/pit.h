@@ -43,7 +43,7 @@ private:
     bool latched_ = false;
     uint16_t latch_value_ = 0;
     bool read_high_next_ = false;
-    bool observed_ = false;          // the counter was read since the last idle step
+    int64_t observed_tick_ = -1;     // the tick at which the counter was last read
     uint64_t raised_ = 0;
 };
 
