@@ -41,6 +41,16 @@ double letter_distance(Vec p, double* half_width, Vec* normal) {
     // The pen thins along the path from 8.5 to 3.5, as a broad nib would.
     const double along = double(best_i) / double(path.points.size() - 2);
     *half_width = 8.5 - 5.0 * smoothstep(0.35, 0.85, along);
+    // The right stem runs on below the bowl into a tail that flicks to the right.
+    const Vec tail[3] = {{64, 60}, {64, 80}, {72, 86}};
+    for (int i = 0; i < 2; ++i) {
+        Vec q;
+        const double d = segment_distance(p, tail[i], tail[i + 1], &q);
+        if (d - 3.5 < best - *half_width) {
+            best = d, best_q = q;
+            *half_width = 3.5;
+        }
+    }
     normal->x = best > 1e-9 ? (p.x - best_q.x) / best : 0;
     normal->y = best > 1e-9 ? (p.y - best_q.y) / best : 0;
     return best;
