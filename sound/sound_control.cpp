@@ -63,6 +63,8 @@ uint16_t sound_start(uint32_t rate) {
     return 1;
 }
 
+// Once per displayed frame: it comes a little before the retrace and waits for it, so every
+// run is aligned to the retrace start and the timer never drifts against the display.
 void retrace_isr() {
     wait_retrace_begun();
     arm_timer();
