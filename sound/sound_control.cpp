@@ -1,8 +1,11 @@
 #include "core/state.h"
 #include "display/vga.h"
 #include "pc/pc.h"
+#include "sound/gus.h"
 #include "sound/mixer.h"
+#include "sound/module.h"
 #include "sound/player.h"
+#include "sound/sb.h"
 #include "sound/sound.h"
 
 uint16_t device_code = kDeviceNone;
@@ -13,6 +16,7 @@ uint16_t card_interrupt_line = 0;
 namespace {
 
 InterruptRoutine saved_timer_vector = nullptr;
+bool timer_vector_saved = false;
 
 void wait_retrace_begun() {
     while (!(port_in8(kInputStatus1) & kInputStatusRetrace)) idle_step();
@@ -29,6 +33,13 @@ void arm_timer() {
     port_out8(0x40, uint8_t(kPitReload >> 8));
 }
 
+// Only a vector that sound_start saved goes back; before it there is nothing to restore.
+void restore_timer_vector() {
+    if (!timer_vector_saved) return;
+    dos_set_vector(8, saved_timer_vector);
+    timer_vector_saved = false;
+}
+
 uint8_t from_bcd(uint8_t v) { return uint8_t((v >> 4) * 10 + (v & 15)); }
 
 }  // namespace
@@ -36,30 +47,75 @@ uint8_t from_bcd(uint8_t v) { return uint8_t((v >> 4) * 10 + (v & 15)); }
 uint16_t sound_setup(uint16_t device, uint16_t port, uint16_t interrupt_line, uint16_t dma_channel) {
     frame_hook = empty_hook;
     scene_hook = empty_hook;
-    (void)port;
-    (void)interrupt_line;
-    (void)dma_channel;
-    if (device == kDeviceNone) {
-        device_code = kDeviceNone;
+    switch (device) {
+    case kDeviceSoundBlaster:
+        if (!dsp_reset(port)) return 0;
+        device_code = kDeviceSoundBlaster;
+        card_dma_channel = dma_channel;
+        card_interrupt_line = interrupt_line;
+        card_port = port;
         return 1;
+    case kDeviceGravis:
+        if (!gus_detect(port)) return 0;
+        device_code = kDeviceGravis;
+        return 1;
+    case kDeviceNone: device_code = kDeviceNone; return 1;
+    default: return 0;
     }
-    return 0;
 }
 
-uint16_t sound_start(uint32_t rate) {
-    mix_rate = uint16_t(rate);
-    samples_per_frame = uint16_t(rate / 70);
-    if (rate > kHighestRate) return 0;
-    player_init();
+namespace {
 
+// The Sound Blaster's part of sound start; 0 when the card cannot play this module or rate.
+uint16_t start_sound_blaster(uint32_t rate) {
+    const uint32_t card_rate = dsp_card_rate(rate);
+    if (card_rate == 0) return 0;
+    mix_rate = uint16_t(card_rate);
+    samples_per_frame = uint16_t(card_rate / 70);
+    dma_length = uint16_t(samples_per_frame - 2);
+    build_step_table();
+    if (channel_count != 4) return 0;
+    if (find_step_placeholders() != channel_count) return 0;
+    dsp_command(kDspSpeakerOn);
+    dma_channel_on(1);
+    dsp_set_rate(mix_rate);
+    if (!sb_buffer_setup(samples_per_frame)) return 0;
+    // Buffer 0 holds the first frame's sound, played by the first retrace; its player tick
+    // starts the first row.
+    select_output_buffer(0);
+    mix_frame();
+    return 1;
+}
+
+void install_retrace_isr(InterruptRoutine routine) {
     saved_timer_vector = dos_get_vector(8);
-    dos_set_vector(8, retrace_isr);
-
+    timer_vector_saved = true;
+    dos_set_vector(8, routine);
     interrupts_off();
     wait_retrace_over();
     wait_retrace_begun();
     arm_timer();
     interrupts_on();
+}
+
+}  // namespace
+
+uint16_t sound_start(uint32_t rate) {
+    if (rate > kHighestRate) return 0;
+    mix_rate = uint16_t(rate);
+    samples_per_frame = uint16_t(rate / 70);
+    player_init();
+    output_buffer_index = 0;
+
+    if (device_code == kDeviceGravis) {
+        gus_rate = 44100;
+        gus_start_output();
+    } else if (device_code == kDeviceSoundBlaster) {
+        if (!start_sound_blaster(rate)) return 0;
+        install_retrace_isr(retrace_isr_sb);
+        return 1;
+    }
+    install_retrace_isr(retrace_isr);
     return 1;
 }
 
@@ -70,18 +126,45 @@ void retrace_isr() {
     arm_timer();
     ++retrace_ticks;
     frame_hook();
+    if (device_code == kDeviceGravis) gus_player_tick();
     wait_retrace_over();
     scene_hook();
     port_out8(0x20, 0x20);
 }
 
-void retrace_isr_sb() { retrace_isr(); }
+void retrace_isr_sb() {
+    wait_retrace_begun();
+    arm_timer();
+    ++retrace_ticks;
+    // Play the buffer mixed one frame earlier; it ends before the next retrace.
+    dma_channel_on(0);
+    dma_set_address(output_buffers[output_buffer_index]);
+    dma_set_count(dma_length);
+    dma_channel_on(1);
+    dsp_start_block(dma_length);
+    frame_hook();
+    select_output_buffer(uint16_t(output_buffer_index ^ 1));
+    mix_frame();
+    // No wait for the end of the retrace: the mixing has taken longer than the retrace lasts.
+    scene_hook();
+    port_out8(0x20, 0x20);
+}
 
 void sound_stop() {
-    interrupts_off();
-    pit_restore();
-    dos_set_vector(8, saved_timer_vector);
-    interrupts_on();
+    if (device_code == kDeviceSoundBlaster) {
+        interrupts_off();
+        restore_timer_vector();
+        dsp_command(kDspSpeakerOff);
+        dma_channel_on(0);
+        dsp_reset(card_port);
+        interrupts_on();
+    } else {
+        interrupts_off();
+        pit_restore();
+        restore_timer_vector();
+        interrupts_on();
+        if (device_code == kDeviceGravis) gus_reset();
+    }
     resync_dos_clock();
     pit_restore();
 }
