@@ -47,6 +47,24 @@ TEST(ColumnRoutineBuild, CopiesCarryTheirRowDisplacements) {
     EXPECT_EQ(code_templates[75], 0);
 }
 
+TEST(ColumnRoutineBuild, CutPatchesCopyHAndMendRestoresIt) {
+    for (int16_t h : {int16_t(0), int16_t(1), int16_t(199), int16_t(230)}) {
+        const ColumnTemplateShape& s = column_template_shape(ColumnTemplate::DoubledTextureSpan);
+        std::vector<uint8_t> r = RenderMachine::routine(ColumnTemplate::DoubledTextureSpan);
+        r.resize(r.size() + 64, 0x5A);  // whatever follows the routine in memory
+        const std::vector<uint8_t> before = r;
+        const ColumnRoutineCut cut = cut_column_routine(r.data(), ColumnTemplate::DoubledTextureSpan, h);
+        // A span taller than the routine is cut after its last copy, never beyond it.
+        const int copy = h > 199 ? 199 : h;
+        const size_t at = size_t(s.prefix_length + s.length * copy + s.cut);
+        for (size_t i = 0; i < r.size(); ++i)
+            ASSERT_EQ(r[i], i == at ? kFarReturn : before[i]) << "h " << h << " byte " << i;
+        EXPECT_EQ(cut.saved, 0x03) << "the first byte of the v step";
+        mend_column_routine(cut);
+        EXPECT_EQ(r, before) << "h " << h;
+    }
+}
+
 // Column tables with room on both sides, to see what an edge leaves alone.
 struct EdgeTables {
     uint8_t top[323], bottom[323];
