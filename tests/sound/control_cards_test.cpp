@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/state.h"
@@ -188,6 +190,50 @@ TEST(SoundControl, SoundBlasterThatCannotPlayInstallsNothing) {
         sound_stop();
         EXPECT_EQ(dos_get_vector(8), never_called);
         channel_count = 4;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The show's music through each card for a long stretch: every block is played whole, in
+// time, and the card's output never stalls.
+TEST(SoundControl, TheShowsMusicPlaysWithoutUnderrunOnEveryCard) {
+    struct Case {
+        const char* what;
+        Device device;
+        uint32_t rate;
+    } cases[] = {
+        {"Sound Blaster 10 kHz", kDevices[1], 10000}, {"Sound Blaster 16 kHz", kDevices[1], 16000},
+        {"Sound Blaster 21 kHz", kDevices[1], 21000}, {"Sound Blaster 30 kHz", kDevices[1], 30000},
+        {"Sound Blaster 40 kHz", kDevices[1], 40000}, {"Gravis Ultrasound", kDevices[2], 21000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlMachine cm(c.device);
+        ASSERT_EQ(load_module(UNCHAINED_SOURCE_DIR "/data/music.mod", 0), 1);
+        ASSERT_EQ(sound_start(c.rate), 1);
+        cm.machine.audio_pending().clear();
+        const uint16_t frames = 8600;  // the length of the show
+        while (retrace_ticks < frames) idle_step();
+        cm.machine.sync_audio();
+        if (c.device.code == kDeviceSoundBlaster) {
+            EXPECT_EQ(cm.blaster->blocks_started(), frames);
+            EXPECT_EQ(cm.blaster->samples_played(), uint64_t(frames - 1) * dma_length + (dma_length - cm.blaster->block_samples_left()));
+            EXPECT_EQ(cm.blaster->starved_samples(), 0u);
+        }
+        const auto& audio = cm.machine.audio_pending();
+        int peak = 0;
+        double energy = 0;
+        for (int16_t v : audio) {
+            peak = std::max(peak, std::abs(int(v)));
+            energy += double(v) * v;
+        }
+        const double rms = std::sqrt(energy / double(audio.size()));
+        EXPECT_LT(peak, 32767);
+        EXPECT_GT(rms, 1000);
+        sound_stop();
     }
 }
 
