@@ -143,17 +143,21 @@ void mixer_reset_channels() {
 
 void mix_frame() {
     uint8_t* out = far_address(mix_buffer);
+    // The channels are worked on in locals: the output pointer may alias anything, and the
+    // loop must not reload them after every byte it writes.
     Step steps[kMixChannels];
     int8_t volumes[kMixChannels];
+    MixerChannel ch[kMixChannels];
     for (uint16_t c = 0; c < kMixChannels; ++c) {
         steps[c] = channel_step(c);
         // Only the low byte of the mix volume is the signed 8-bit factor.
         volumes[c] = int8_t(channel_state[c].mix_volume & 0xFF);
+        ch[c] = mixer_channels[c];
     }
     for (uint16_t i = 0; i < samples_per_frame; ++i) {
         int16_t accumulator = 0;
         for (uint16_t c = 0; c < kMixChannels; ++c) {
-            MixerChannel& m = mixer_channels[c];
+            MixerChannel& m = ch[c];
             if (m.data == nullptr) continue;
             const int8_t v = int8_t(m.data[uint16_t(m.position - m.base_offset)]);
             // 16-bit accumulator; with volumes of at most 64 it cannot overflow.
@@ -170,11 +174,13 @@ void mix_frame() {
                     m.position = uint16_t(restart);
                 } else {
                     stop_channel(c, steps[c]);
+                    m.data = nullptr;
                 }
             }
         }
         // High byte of the accumulator (arithmetic shift) with its top bit inverted.
         out[i] = uint8_t(uint8_t(accumulator >> 8) ^ 0x80);
     }
+    for (uint16_t c = 0; c < kMixChannels; ++c) mixer_channels[c] = ch[c];
     player_tick();
 }

@@ -1,5 +1,6 @@
 #include "frontend/mod/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/pc.h"
@@ -122,11 +123,12 @@ void Engine::frame(std::vector<uint8_t>& u8, std::vector<int16_t>& s16) {
     mix_buffer = buffer_;
     const uint16_t played = uint16_t(samples_per_frame - 2);
     const uint64_t frame_end = frames_ * uint64_t(mix_rate) * kDotsPerFrame / kDotClock;
-    for (uint16_t i = 0; i < played && samples_out_ < frame_end; ++i, ++samples_out_) {
-        u8.push_back(buffer[i]);
-        held_ = buffer[i];
-    }
-    for (; samples_out_ < frame_end; ++samples_out_) u8.push_back(held_);
+    const uint64_t take = std::min<uint64_t>(played, frame_end > samples_out_ ? frame_end - samples_out_ : 0);
+    u8.insert(u8.end(), buffer, buffer + take);
+    samples_out_ += take;
+    if (take > 0) held_ = buffer[take - 1];
+    if (frame_end > samples_out_) u8.insert(u8.end(), size_t(frame_end - samples_out_), held_);
+    samples_out_ = std::max(samples_out_, frame_end);
     // The buffer just played was mixed one frame earlier; mix the next one now.
     mix_frame();
 }

@@ -168,6 +168,12 @@ int render(const Options& o, uint64_t ticks) {
     engine.start();
     std::vector<uint8_t> u8;
     std::vector<int16_t> s16;
+    const uint64_t samples = ticks * engine.output_rate() * modtool::kDotsPerFrame / modtool::kDotClock + 2;
+    if (engine.device() == modtool::Device::SoundBlaster) {
+        u8.reserve(samples);
+    } else {
+        s16.reserve(samples * 2);
+    }
     for (uint64_t t = 0; t < ticks; ++t) engine.frame(u8, s16);
     bool ok = false;
     if (engine.device() == modtool::Device::SoundBlaster) {
