@@ -113,6 +113,14 @@ int16_t face_min(const RepairForm& form, const RepairFace& f) { return form.rows
 int16_t face_max(const RepairForm& form, const RepairFace& f) { return form.rows ? f.max_y : f.max_x; }
 int16_t along(const RepairForm& form, int16_t px, int16_t py) { return form.rows ? py : px; }
 
+// polygon_bounds clips the box of every polygon it lets through to the screen. A face whose
+// polygon it rejected keeps an unclipped box and no edge tables of its own: there is nothing
+// of it to repair, and its box would reach outside the tables.
+bool drawn_on_screen(const RepairFace& f) {
+    return f.min_x >= 0 && f.max_x <= 319 && f.min_x <= f.max_x && f.min_y >= 0 &&
+           f.max_y <= 199 && f.min_y <= f.max_y;
+}
+
 bool boxes_overlap(const RepairFace& f, const RepairFace& g) {
     return g.max_x >= f.min_x && g.max_y >= f.min_y && g.min_x <= f.max_x && g.min_y <= f.max_y;
 }
@@ -184,7 +192,7 @@ void fixup(const RepairForm& form, const RepairFace* a, int16_t a_faces, const R
     form.use_scratch_tables();
     for (int16_t fi = 0; fi < a_faces; ++fi) {
         const RepairFace& f = a[fi];
-        if (!f.visible) continue;
+        if (!f.visible || !drawn_on_screen(f)) continue;
         for (int16_t gi = 0; gi < b_faces; ++gi) {
             const RepairFace& g = b[gi];
             if (!g.visible || !boxes_overlap(f, g)) continue;

@@ -214,6 +214,32 @@ TEST_F(Repair, FaceTouchingThePlaneAtOneCornerTakesTheWholeFaceTest) {
     }
 }
 
+TEST_F(Repair, FacesRejectedOffScreenAreNotRepaired) {
+    // Both objects off the same side of the screen: their faces pass the face test, but
+    // polygon_bounds rejects them and their unclipped boxes overlap each other.
+    struct Case {
+        Form form;
+        int16_t dx, dy;
+    } cases[] = {{kColumns, -2000, 0}, {kRows, -1500, 0}, {kRows, 0, 1500}, {kColumns, 0, -1800}};
+    for (const Case& c : cases) {
+        SetUp();
+        Quad near = kNearSmall, far = kFarLarge;
+        for (Vec16& p : near.c) p.x = int16_t(p.x + c.dx), p.y = int16_t(p.y + c.dy);
+        // The far object moves further, in proportion to its depth, to stay behind the near one.
+        const int32_t ratio_num = 100 + c.form.eye, ratio_den = -100 + c.form.eye;
+        for (Vec16& p : far.c)
+            p.x = int16_t(p.x + c.dx * ratio_num / ratio_den), p.y = int16_t(p.y + c.dy * ratio_num / ratio_den);
+        RepairFace a = make_face(near, c.form), b = make_face(far, c.form);
+        ASSERT_TRUE(a.visible && b.visible);
+        draw(a, true, c.form, 0);
+        draw(b, false, c.form, 0);
+        ASSERT_TRUE(b.max_x >= a.min_x && b.min_x <= a.max_x && b.max_y >= a.min_y && b.min_y <= a.max_y);
+        const std::vector<uint8_t> before = snapshot(0);
+        fixup(a, b, c.form, 0);
+        EXPECT_EQ(snapshot(0), before) << c.dx << "," << c.dy;
+    }
+}
+
 TEST_F(Repair, CutPointsLieOnTheCrossedEdges) {
     RepairFace a = make_face(kLeaningA, kColumns), b = make_face(kTurnedB, kColumns);
     CutPoint cut[2];
