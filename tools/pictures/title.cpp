@@ -156,7 +156,9 @@ Rgb shade_title_card(double x, double y) {
     }
     if (in_tagline(p)) return kGold.at(0.1);
     // A rule with a diamond under the tagline.
-    if (std::fabs(x - 160) + std::fabs(y - 173) * 1.6 < 7) return kGold.at(std::fabs(x - 160) < 2.5 ? 1.0 : 0.6);
+    if (std::fabs(x - 160) + std::fabs(y - 173) * 1.6 < 7) {
+        return kGold.at(std::fabs(x - 160) < 2.5 ? 1.0 : 0.6);
+    }
     if (y >= 172 && y < 174 && std::fabs(x - 160) < 90) return kGold.at(y < 173 ? 0.8 : 0.3);
     for (double cx : {62.0, 258.0}) {
         if (std::hypot(x - cx, (y - 173) * 1.2) < 3) return kGold.at(0.7);
@@ -186,10 +188,9 @@ Picture draw_title_card() {
     Picture p;
     p.set_entry(0, 0, 0, 0);
     set_ramp(p, kBackFirst, kBackCount, kBackground);
+    // Half the chrome entries for the sky, half for the earth.
     for (int i = 0; i < kChromeCount; ++i) {
-        const double t = double(i) / (kChromeCount - 1);
         const Rgb c = i < 7 ? kSky.at(i / 6.0) : kEarth.at((i - 7) / 6.0);
-        (void)t;
         p.set_entry(kChromeFirst + i, int(c.r + 0.5), int(c.g + 0.5), int(c.b + 0.5));
     }
     set_ramp(p, kGoldFirst, kGoldCount, kGold);
