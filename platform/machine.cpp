@@ -65,9 +65,17 @@ Picos Machine::real_now() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() * 1000;
 }
 
+// In real time the clock follows the host's, but never reaches an event that has not been
+// processed, and a safe point processes one event at a time: a late wake-up still shows the
+// program every edge it waits for (a 64 us retrace is shorter than a sleep's overshoot). The
+// lag is gone as soon as the program stops waiting on edges.
+Picos Machine::host_time() {
+    return config_.clock == ClockMode::Virtual ? virtual_now_ : real_now() - real_origin_;
+}
+
 Picos Machine::now() {
     if (config_.clock == ClockMode::Virtual) return virtual_now_;
-    const Picos t = real_now() - real_origin_;
+    const Picos t = std::min(real_now() - real_origin_, next_event_ - 1);
     if (t > last_now_) last_now_ = t;
     return last_now_;
 }
@@ -105,26 +113,33 @@ void Machine::deliver_interrupt() {
     }
 }
 
-void Machine::safe_point() {
-    if (now() >= next_event_) process_events();
+bool Machine::safe_point() {
+    bool processed = false;
+    if (host_time() >= next_event_) {
+        if (config_.clock == ClockMode::Real && next_event_ > last_now_) last_now_ = next_event_;
+        process_events();
+        processed = true;
+    }
     if (interrupt_flag_) deliver_interrupt();
+    return processed;
 }
 
 void Machine::idle() {
-    safe_point();
-    const Picos t = now();
-    Picos next = next_event_;
+    // Something just changed: let the program look before the clock moves on.
+    if (safe_point()) return;
+    const Picos next = next_event_;
     if (config_.clock == ClockMode::Virtual) {
         // Nothing will ever change: let a millisecond pass so waits stay bounded in steps.
-        if (next == kNever) next = t + kPicosPerSecond / 1000;
-        if (next > virtual_now_) virtual_now_ = next;
+        const Picos to = next == kNever ? virtual_now_ + kPicosPerSecond / 1000 : next;
+        if (to > virtual_now_) virtual_now_ = to;
         sync_audio();
         host_.poll();
     } else {
-        const Picos wait = std::min(next, t + kPollInterval) - t;
+        const Picos host = host_time();
+        const Picos wait = std::min(next, host + kPollInterval) - host;
         if (wait >= kShortestSleep) std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
         sync_audio();
-        const Picos after = now();
+        const Picos after = host_time();
         if (after - last_poll_ >= kPollInterval) {
             last_poll_ = after;
             host_.poll();
@@ -133,25 +148,27 @@ void Machine::idle() {
     safe_point();
 }
 
+// The safe point of a port access comes after it: a read sees the state the last wait
+// stopped at, and an end of interrupt lets a waiting request in right after the OUT.
 uint8_t Machine::in8(uint16_t port) {
-    safe_point();
     Device* d = ports_[port];
-    if (!d) return 0xFF;
-    if (d->has_audio()) sync_audio();
-    return d->in8(port);
+    uint8_t value = 0xFF;
+    if (d) {
+        if (d->has_audio()) sync_audio();
+        value = d->in8(port);
+    }
+    safe_point();
+    return value;
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-    safe_point();
     Device* d = ports_[port];
-    if (!d) return;
-    if (d->has_audio()) sync_audio();
-    d->out8(port, value);
-    if (d != vga_.get()) {
-        schedule_changed();
-        // An end of interrupt lets a waiting request in right after the OUT.
-        if (interrupt_flag_) deliver_interrupt();
+    if (d) {
+        if (d->has_audio()) sync_audio();
+        d->out8(port, value);
+        if (d != vga_.get()) schedule_changed();
     }
+    safe_point();
 }
 
 void Machine::sync_audio() {

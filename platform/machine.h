@@ -96,7 +96,7 @@ public:
     // Clock.
     Picos now();
     void idle();        // one pass of a busy-wait
-    void safe_point();  // deliver a due interrupt, if the flag allows
+    bool safe_point();  // process a due event, deliver a due interrupt; true if an event was due
 
     // Interrupt flag and vectors.
     bool interrupts_enabled() const { return interrupt_flag_; }
@@ -131,6 +131,7 @@ private:
     void process_events();
     void deliver_interrupt();
     Picos real_now();
+    Picos host_time();
 
     Host& host_;
     MachineConfig config_;

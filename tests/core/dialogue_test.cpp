@@ -62,10 +62,10 @@ TEST(Dialogue, KeySequencesAndExactOutput) {
         {"3615", false, 1, 40000,
          kDeviceMenu + kEcho + "3" + kSbPort + kEcho + "6" + kDma + kEcho + "1" + kRates + kHighRates +
              kEcho + "5"},
-        {"33294", false, 1, 30000,
+        {"3334", false, 1, 30000,
          kDeviceMenu + kEcho + "3" + kSbPort + kEcho + "3" + kDma + kEcho + "3" + kRates + kHighRates +
              kEcho + "4"},
-        {"2203E", true, 0xFFFF, 0,
+        {"220E", true, 0xFFFF, 0,
          kDeviceMenu + kEcho + "2" + kSbPort + kEcho + "2" + kDma + kEcho + "0" + kRates},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,51 @@
+// The window host on SDL's offscreen video and dummy audio drivers, in real time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+Result run_show(const std::string& env, const std::string& args, const std::string& input) {
+    const std::string command = "printf '" + input + "' | env " + env + " " UNCHAINED_BINARY_DIR
+                                "/unchained " + args + " 2>&1";
+    Result r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+    const int s = pclose(p);
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
+
+const std::string kOffscreen = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
+
+TEST(SdlHost, RunsTheSilentShowToItsEnd) {
+    const Result r = run_show(kOffscreen, "", "4");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("4: No soundcard\n" + std::string(32, ' ') + "4"), std::string::npos) << r.output;
+}
+
+TEST(SdlHost, RefusesArguments) {
+    const Result r = run_show(kOffscreen, "extra", "4");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "Parameters neither needed nor accepted.\nBTW: We hadn't 3d-studio to create the objects in this demo.\n");
+}
+
+TEST(SdlHost, SaysSoWhenNoDisplayCanBeOpened) {
+    const Result r = run_show("SDL_VIDEODRIVER=none-such DISPLAY=", "", "4");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.output.find("no display"), std::string::npos);
+}
+
+}  // namespace

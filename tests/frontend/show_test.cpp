@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/common/recorder.h"
+#include "platform/dos.h"
+#include "platform/pit.h"
+#include "platform/vga.h"
+
+namespace {
+
+struct ShowRun {
+    int status = -1;
+    std::vector<std::string> hashes;
+    std::string console;
+    bool text_mode = false;
+    bool vectors_restored = false;
+    uint32_t reload = 0;
+    bool clock_set = false;
+    uint64_t frames = 0;
+};
+
+ShowRun record(host::RecorderOptions o) {
+    o.hashes = testing::TempDir() + "hashes.txt";
+    o.progress = false;
+    host::Recorder r(o);
+    ShowRun run;
+    run.status = r.run();
+    run.hashes = r.hash_lines();
+    run.console = r.console();
+    platform::Machine& m = r.machine();
+    run.text_mode = m.vga().mode() == 0x03;
+    run.vectors_restored = m.vector(8) == m.default_vector(8) && m.vector(9) == m.default_vector(9);
+    run.reload = m.pit().pending_reload() ? m.pit().pending_reload() : m.pit().reload();
+    run.clock_set = m.dos().clock_was_set();
+    run.frames = r.frames();
+    return run;
+}
+
+TEST(Show, SilentRunEndsRestoredAndIsReproducible) {
+    host::RecorderOptions o;
+    o.answers = {'4'};
+    const ShowRun a = record(o);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_TRUE(a.text_mode);
+    EXPECT_TRUE(a.vectors_restored);
+    EXPECT_EQ(a.reload, 65536u);
+    EXPECT_TRUE(a.clock_set);
+    ASSERT_GE(a.frames, 128u);  // at least the final fade
+    const ShowRun b = record(o);
+    EXPECT_EQ(a.hashes, b.hashes);
+    // The screen is blanked before the text mode returns: the last frame hashes as colour 0.
+    const std::string& last = a.hashes.back();
+    const std::vector<uint8_t> zeros(64000, 0);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08x", host::crc32(zeros.data(), zeros.size()));
+    EXPECT_EQ(last.substr(last.find(' ') + 1, 8), expected);
+}
+
+TEST(Show, RefusalsEndBeforeTheGraphicsMode) {
+    struct Case {
+        std::vector<std::string> arguments;
+        uint32_t free_memory;
+        std::vector<int> answers;
+        std::string tail;
+    } cases[] = {
+        {{"x"}, 560000, {'4'}, "in this demo.\n"},
+        {{}, 306663, {'4'}, "Insufficient main memory.\n"},
+        {{}, 560000, {27}, "4: No soundcard\n"},
+    };
+    for (const Case& c : cases) {
+        host::RecorderOptions o;
+        o.arguments = c.arguments;
+        o.free_memory = c.free_memory;
+        o.answers = c.answers;
+        const ShowRun r = record(o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.frames, 0u);
+        ASSERT_GE(r.console.size(), c.tail.size());
+        EXPECT_EQ(r.console.substr(r.console.size() - c.tail.size()), c.tail);
+    }
+}
+
+TEST(Show, RecorderOptions) {
+    const char* argv[] = {"unchained-record", "--answers", "2,1,esc", "--esc-at", "100", "--key-at",
+                          "5:0x39", "--frames", "1,2", "--png", "dir"};
+    host::RecorderOptions o;
+    std::string error;
+    ASSERT_TRUE(host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error)) << error;
+    EXPECT_EQ(o.answers, (std::vector<int>{'2', '1', 27}));
+    EXPECT_EQ(o.keys.count(100), 1u);
+    EXPECT_EQ(o.keys.find(5)->second, 0x39);
+    EXPECT_EQ(o.png_frames.size(), 2u);
+    const char* bad[] = {"unchained-record", "--key-at", "5:300"};
+    EXPECT_FALSE(host::parse_recorder_options(3, const_cast<char**>(bad), o, error));
+}
+
+}  // namespace
