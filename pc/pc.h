@@ -15,6 +15,7 @@ void video_write(uint16_t offset, uint8_t value);
 // The processor's interrupt flag (CLI / STI).
 void interrupts_off();
 void interrupts_on();
+bool interrupts_enabled();  // PUSHF: whether the flag is set, for routines that restore it
 
 // One pass of a busy-wait. Every wait loop of the demo calls it once per pass.
 void idle_step();

@@ -31,6 +31,8 @@ void interrupts_on() {
     pc().safe_point();
 }
 
+bool interrupts_enabled() { return pc().interrupts_enabled(); }
+
 void idle_step() { pc().idle(); }
 
 InterruptRoutine dos_get_vector(uint8_t vector) { return pc().vector(vector); }

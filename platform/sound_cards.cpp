@@ -19,6 +19,3 @@ void install_sound_cards(Machine& machine) {
 }
 
 }  // namespace platform
-
-// PUSHF for the drivers that must put the interrupt flag back as they found it.
-bool pc_interrupt_flag() { return platform::Machine::current()->interrupts_enabled(); }

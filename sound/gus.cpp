@@ -6,7 +6,6 @@
 
 // The processor's interrupt flag as PUSHF shows it (defined with the stand-in cards until the
 // PC boundary offers it).
-bool pc_interrupt_flag();
 
 uint16_t gus_port = 0x220;
 uint32_t gus_rate = 44100;
@@ -65,7 +64,7 @@ uint8_t gus_peek(uint32_t address) {
 }
 
 void gus_upload(FarPtr source, uint32_t address, uint32_t n) {
-    const bool were_enabled = pc_interrupt_flag();
+    const bool were_enabled = interrupts_enabled();
     interrupts_off();
     for (uint32_t i = 0; i < n; ++i) {
         // The source offset is 16 bits: it wraps inside its segment as a string move would.
