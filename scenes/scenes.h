@@ -4,5 +4,14 @@
 
 using SceneRoutine = void (*)();
 
+void scene1();
+void scene2();
+void scene3();
+void scene4();
+void scene5();
+void scene6();
+void scene7();
+void scene8();
+
 // Scenes not yet in the show are null and skipped.
 extern const SceneRoutine scene_sequence[8];

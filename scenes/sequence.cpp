@@ -1,4 +1,13 @@
 #include "scenes/scenes.h"
 
-const SceneRoutine scene_sequence[8] = {nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr};
+// One slot per line, in playing order.
+const SceneRoutine scene_sequence[8] = {
+    nullptr,  // scene 1
+    nullptr,  // scene 2
+    nullptr,  // scene 3
+    nullptr,  // scene 4
+    nullptr,  // scene 5
+    nullptr,  // scene 6
+    nullptr,  // scene 7
+    nullptr,  // scene 8
+};
