@@ -104,7 +104,7 @@ TEST(Copies, WordsAndLatchedVideoBytes) {
     set_unchained_mode();
     platform::Vga& vga = tm.machine.vga();
     for (int p = 0; p < 4; ++p)
-        for (int i = 0; i < 120; ++i) vga.set_plane(p, uint16_t(48000 + i), uint8_t(1 + p + i));
+        for (int i = 0; i < 160; ++i) vga.set_plane(p, uint16_t(48000 + i), uint8_t(1 + p + i));
     set_write_mode(1);
     port_out16(kSequencerIndex, 0x0F02);
     copy_video_bytes(48000, 0, 40);
