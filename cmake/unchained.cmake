@@ -62,7 +62,7 @@ function(unchained_tests)
           UNCHAINED_BINARY_DIR="${CMAKE_BINARY_DIR}")
         # Whole-show and regeneration tests run the recorder and the generators.
         if(UNCHAINED_TEST_DEPENDENCIES)
-          add_dependencies(test_${name} unchained-record)
+          add_dependencies(test_${name} unchained-record unchained)
           foreach(tool ${UNCHAINED_TOOL_TARGETS})
             add_dependencies(test_${name} ${tool})
           endforeach()
