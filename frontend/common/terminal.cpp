@@ -85,10 +85,9 @@ int Terminal::read_key() {
     }
 }
 
+// During the show the end of input is no key: only a real Esc ends the show early.
 int Terminal::poll_key() {
-    if (ended_) return -1;
     const int c = read_byte(0);
-    if (c == -2) return 27;
     if (c < 0) return -1;
     return decode(c);
 }

@@ -13,7 +13,7 @@ public:
 
     // Blocks for one key: its character code, 27 for Esc alone, 27 at end of input.
     int read_key();
-    // A key if one is waiting, else -1; end of input counts as Esc (27) once.
+    // A key if one is waiting, else -1 (also at the end of input).
     int poll_key();
     void restore();
     bool is_terminal() const { return raw_; }
