@@ -82,8 +82,6 @@ int run_process(const std::vector<std::string>& args, std::FILE** input = nullpt
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
     }
-    const int devnull_out = 1;
-    (void)devnull_out;
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
@@ -248,8 +246,8 @@ void Recorder::take_audio() {
 
 void Recorder::frame_composed(const platform::Frame& frame) {
     ++frames_;
-    const uint32_t pixel_crc = frame.blanked ? crc32(std::vector<uint8_t>(64000, 0).data(), 64000)
-                                             : crc32(frame.pixels.data(), frame.pixels.size());
+    // compose() leaves a blanked frame all colour 0, which is how it hashes.
+    const uint32_t pixel_crc = crc32(frame.pixels.data(), frame.pixels.size());
     const uint32_t dac_crc = crc32(frame.dac.data(), frame.dac.size());
     if (!options_.hashes.empty()) {
         char line[40];
