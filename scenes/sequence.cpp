@@ -5,7 +5,7 @@ const SceneRoutine scene_sequence[8] = {
     nullptr,  // scene 1
     nullptr,  // scene 2
     nullptr,  // scene 3
-    nullptr,  // scene 4
+    scene4,  // scene 4
     nullptr,  // scene 5
     nullptr,  // scene 6
     nullptr,  // scene 7
