@@ -2,7 +2,7 @@
 
 // One slot per line, in playing order.
 const SceneRoutine scene_sequence[8] = {
-    nullptr,  // scene 1
+    scene1,  // scene 1
     nullptr,  // scene 2
     nullptr,  // scene 3
     scene4,  // scene 4
