@@ -4,7 +4,7 @@
 const SceneRoutine scene_sequence[8] = {
     scene1,  // scene 1
     nullptr,  // scene 2
-    nullptr,  // scene 3
+    scene3,  // scene 3
     scene4,  // scene 4
     nullptr,  // scene 5
     nullptr,  // scene 6

@@ -1,0 +1,152 @@
+#include "scenes/scene3.h"
+
+#include "core/state.h"
+#include "display/vga.h"
+#include "pc/pc.h"
+#include "render/fixed.h"
+#include "scenes/scenes.h"
+
+const int16_t scene3_vertices[kScene3Vertices][3] = {
+    {-30, -50, -30}, {30, -50, -30}, {30, 60, -30},  {-30, 60, -30},
+    {-30, -50, 30},  {30, -50, 30},  {30, 60, 30},   {-30, 60, 30},
+    {0, -96, -30},   {0, -96, 30},   {0, -80, 30},   {0, -80, -30},
+};
+
+// Roof slopes, the two sides of the ridge fin, gables, walls, floor.
+const uint8_t scene3_faces[kScene3Faces][4] = {
+    {11, 10, 5, 1}, {10, 11, 0, 4}, {8, 9, 10, 11}, {9, 8, 11, 10}, {11, 1, 0, 0}, {10, 4, 5, 5},
+    {0, 1, 2, 3},   {1, 5, 6, 2},   {5, 4, 7, 6},   {4, 0, 3, 7},   {3, 2, 6, 7},
+};
+const uint8_t face_colour_base[kScene3Faces] = {160, 160, 96, 96, 224, 224, 96, 96, 96, 96, 224};
+
+uint16_t scene3_page = 0;
+uint16_t spin_index = 0;
+uint16_t wave_phase_a = 0;
+uint16_t wave_phase_b = 0;
+int16_t reveal_level = 0;
+uint16_t scene3_face = 0;
+
+int16_t scene3_rotated[kScene3Vertices][3];
+int16_t scene3_sx[kScene3Vertices];
+int16_t scene3_sy[kScene3Vertices];
+
+namespace {
+
+// A 16-bit product over 100, truncated toward zero.
+int16_t per_100(int16_t a, int16_t b) { return div16(mul16(a, b), 100); }
+
+}  // namespace
+
+void scene3_hook() {
+    spin_index = uint16_t((spin_index + 1) % 360);
+    wave_phase_a = uint16_t((wave_phase_a + 2) % 360);
+    wave_phase_b = uint16_t((wave_phase_b + 359) % 360);
+    if (frame_clock % 5 != 0) return;
+    if (frame_clock < 100 && reveal_level < 16) ++reveal_level;
+    if (frame_clock > 900 && reveal_level > -1) --reveal_level;
+}
+
+void scene3_rotation(int16_t* m, uint16_t ax, uint16_t ay, uint16_t az) {
+    const int16_t sx = sine_100[ax], cx = cosine_100[ax];
+    const int16_t sy = sine_100[ay], cy = cosine_100[ay];
+    const int16_t sz = sine_100[az], cz = cosine_100[az];
+    const int16_t t1 = per_100(sz, int16_t(-sy));
+    const int16_t t2 = per_100(cz, int16_t(-sy));
+    m[0] = int16_t(per_100(sx, t1) + per_100(cx, cz));
+    m[1] = per_100(sz, cy);
+    m[2] = int16_t(per_100(int16_t(-cz), sx) + per_100(cx, t1));
+    m[3] = int16_t(per_100(int16_t(-sz), cx) + per_100(sx, t2));
+    m[4] = per_100(cy, cz);
+    m[5] = int16_t(per_100(sz, sx) + per_100(cx, t2));
+    m[6] = per_100(sx, cy);
+    m[7] = sy;
+    m[8] = per_100(cx, cy);
+}
+
+void scene3_project(const int16_t* m) {
+    for (int i = 0; i < kScene3Vertices; ++i) {
+        const int16_t vx = scene3_vertices[i][0], vy = scene3_vertices[i][1],
+                      vz = scene3_vertices[i][2];
+        const int16_t x =
+            div16(int16_t(mul16(vx, m[0]) + mul16(vy, m[1]) + mul16(vz, m[2])), 100);
+        const int16_t y =
+            div16(int16_t(mul16(vx, m[3]) + mul16(vy, m[4]) + mul16(vz, m[5])), 100);
+        int16_t z = int16_t(
+            div16(int16_t(mul16(vx, m[6]) + mul16(vy, m[7]) + mul16(vz, m[8])), 100) +
+            kScene3Distance);
+        if (z == 0) z = 1;
+        scene3_rotated[i][0] = x;
+        scene3_rotated[i][1] = y;
+        scene3_rotated[i][2] = z;
+        scene3_sx[i] = int16_t(div16(mul16(x, 244), z) + 160);
+        scene3_sy[i] = int16_t(div16(mul16(y, 200), z) + 100);
+    }
+}
+
+// The viewer is at the origin; a face is drawn when its first point lies on the front side
+// of its plane, judged from its first, second and fourth vertex.
+bool scene3_face_visible(uint16_t face) {
+    const int16_t* v0 = scene3_rotated[scene3_faces[face][0]];
+    const int16_t* v1 = scene3_rotated[scene3_faces[face][1]];
+    const int16_t* v3 = scene3_rotated[scene3_faces[face][3]];
+    const int32_t e1x = v1[0] - v0[0], e1y = v1[1] - v0[1], e1z = v1[2] - v0[2];
+    const int32_t e2x = v3[0] - v0[0], e2y = v3[1] - v0[1], e2z = v3[2] - v0[2];
+    const int32_t nx = mul32(e1y, e2z) - mul32(e1z, e2y);
+    const int32_t ny = mul32(e1z, e2x) - mul32(e1x, e2z);
+    const int32_t nz = mul32(e1x, e2y) - mul32(e1y, e2x);
+    const int32_t d = mul32(v0[0], nx) + mul32(v0[1], ny) + mul32(v0[2], nz);
+    return d > 0;
+}
+
+void scene3() {
+    set_map_mask(0x0F);
+    for (uint32_t offset = 0; offset < 4u * kPageBytes; ++offset) video_write(uint16_t(offset), 0);
+
+    const FarPtr wave_a_block = dos_alloc(2u * kWaveEntries);
+    const FarPtr wave_b_block = dos_alloc(2u * kWaveEntries);
+    wave_a = reinterpret_cast<int16_t*>(far_address(wave_a_block));
+    wave_b = reinterpret_cast<int16_t*>(far_address(wave_b_block));
+    scene3_fill_waves(wave_a, wave_b);
+    scene3_build_sines();
+    for (int16_t y = 0; y < kScene3Rows; ++y) span_right[y] = kSpanEmpty;
+
+    while (fade_steps != 0) idle_step();
+    screen_off();
+    scene3_set_palette();
+    screen_on();
+    scene3_build_angles();
+
+    scene_hook = scene3_hook;
+    frame_clock = 1;
+    bool running = key_scancode != kScanEsc;
+    if (!running) abort_requested = 1;
+
+    while (running) {
+        // The hook moves these on in the interrupt; the frame works on one reading of each.
+        const uint16_t spin = spin_index;
+        const uint16_t phase_a = wave_phase_a, phase_b = wave_phase_b;
+        int16_t m[9];
+        scene3_rotation(m, angle_x[spin], angle_y[spin], angle_z[spin]);
+        scene3_project(m);
+
+        interrupts_off();
+        set_display_start(scene3_page);
+        interrupts_on();
+        wait_ticks_then_clear();
+        scene3_page = uint16_t(scene3_page + kPageBytes);
+        if (scene3_page == 3 * kPageBytes) scene3_page = 0;
+
+        scene3_clear_page(scene3_page);
+        for (scene3_face = 0; scene3_face < kScene3Faces; ++scene3_face)
+            if (scene3_face_visible(scene3_face)) scene3_fill_face(phase_a, phase_b, scene3_page);
+
+        if (frame_clock > kScene3LastFrame) break;
+        if (key_scancode == kScanEsc) {
+            abort_requested = 1;
+            running = false;
+        }
+    }
+
+    dos_free(wave_b_block);
+    dos_free(wave_a_block);
+}
