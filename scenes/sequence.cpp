@@ -8,6 +8,6 @@ const SceneRoutine scene_sequence[8] = {
     scene4,  // scene 4
     nullptr,  // scene 5
     nullptr,  // scene 6
-    nullptr,  // scene 7
+    scene7,  // scene 7
     nullptr,  // scene 8
 };
