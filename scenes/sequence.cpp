@@ -6,7 +6,7 @@ const SceneRoutine scene_sequence[8] = {
     nullptr,  // scene 2
     scene3,  // scene 3
     scene4,  // scene 4
-    nullptr,  // scene 5
+    scene5,  // scene 5
     nullptr,  // scene 6
     scene7,  // scene 7
     nullptr,  // scene 8
