@@ -28,11 +28,15 @@ constexpr uint16_t kLastRow = 63;
 
 uint16_t finetune_row(uint16_t sample) { return uint16_t(sample_table[sample].finetune * 36); }
 
-void set_pitch(const PlayerDevice& device, uint16_t c, int32_t period) {
+uint16_t device_pitch(int32_t period) {
     if (period < kLowestPitch) period = kLowestPitch;
     if (period > kHighestPitch) period = kHighestPitch;
-    channel_state[c].pitch = uint16_t(period);
-    if (device.set_pitch) device.set_pitch(c, uint16_t(period));
+    return uint16_t(period);
+}
+
+void set_pitch(const PlayerDevice& device, uint16_t c, int32_t period) {
+    channel_state[c].pitch = device_pitch(period);
+    if (device.set_pitch) device.set_pitch(c, channel_state[c].pitch);
 }
 
 void volume_pass(ChannelState& ch) {
@@ -85,8 +89,14 @@ void note_start(const PlayerDevice& device, uint16_t c, const Cell& cell) {
         ch.note = uint16_t(cell.note - 1);
         ch.sample = ch.pending_sample;
         ch.period = period_table[finetune_row(ch.sample) + ch.note];
-        set_pitch(device, c, ch.period);
-        if (device.note_start) device.note_start(c);
+        // The device's own note start sets the pitch, in its place in the voice's programming
+        // (the card's voice is stopped before its frequency changes).
+        if (device.note_start) {
+            ch.pitch = device_pitch(ch.period);
+            device.note_start(c);
+        } else {
+            set_pitch(device, c, ch.period);
+        }
     }
     ch.target_period = period_table[cell.note - 1];
 }

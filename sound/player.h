@@ -49,7 +49,9 @@ extern const int16_t vibrato_table[64];
 
 // How the engine hands its results to a device. A null entry means the device needs nothing
 // at that point. The channel's chosen sample and period are in channel_state when note_start
-// is called; pitches are already limited to kLowestPitch..kHighestPitch.
+// is called, with the limited period in its pitch; note_start sets the device's pitch itself
+// (set_pitch is not called for a note start). Pitches are already limited to
+// kLowestPitch..kHighestPitch.
 struct PlayerDevice {
     void (*before_channel)(uint16_t channel);
     void (*set_pitch)(uint16_t channel, uint16_t period);

@@ -180,8 +180,9 @@ void pit_delay() {
         port_out8(0x43, 0x00);
         const uint8_t l = port_in8(0x40);
         const uint16_t count = uint16_t(l | port_in8(0x40) << 8);
-        // The counter runs down; more than 6 counts below the first reading is enough.
-        if (count < first && first - count > 6) break;
+        // The counter runs down; more than 6 counts below the first reading is enough. The
+        // difference wraps in 16 bits, so a reload between the readings ends the wait too.
+        if (uint16_t(first - count) > 6) break;
         idle_step();
     }
 }
