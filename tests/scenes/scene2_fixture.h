@@ -1,0 +1,156 @@
+// A running show on the stand-in PC in virtual time, silent, with the screen state the title
+// card scene hands over: the card in all four pages, its colours in dac_palette and on the
+// DAC, and a little of the cube's last two frames left in the two pages drawn last.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/state.h"
+#include "core/tables.h"
+#include "display/palette.h"
+#include "display/picture.h"
+#include "display/vga.h"
+#include "pc/pc.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "render/polygon.h"
+#include "sound/sound.h"
+
+namespace scene2_test {
+
+// What one displayed frame showed, with the scene's clock at that moment.
+struct Shown {
+    uint16_t clock = 0;
+    std::array<uint8_t, 64000> pixels{};
+    std::array<uint8_t, 768> dac{};
+};
+
+class CaptureHost : public platform::Host {
+public:
+    std::vector<Shown> frames;
+    bool capturing = false;
+    int esc_at_clock = -1;  // press Esc once frame_clock reaches this
+    platform::Machine* machine = nullptr;
+
+    void console_write(std::string_view) override {}
+    int read_key() override { return 27; }
+    void frame_composed(const platform::Frame& f) override {
+        if (!capturing) return;
+        Shown& s = frames.emplace_back();
+        s.clock = frame_clock;
+        s.pixels = f.pixels;
+        s.dac = f.dac;
+    }
+    void poll() override {
+        if (esc_at_clock >= 0 && capturing && frame_clock >= esc_at_clock) {
+            machine->keyboard().press(1);
+            esc_at_clock = -1;
+        }
+    }
+};
+
+// Where the cube's leftovers sit, in the page drawn last and the one before it.
+constexpr uint8_t kResidueColour = 250;  // neither a card colour nor one of the ring's
+constexpr uint16_t kLastPage = 16000, kPageBefore = 0, kFirstPage = 32000;
+
+inline platform::MachineConfig silent_config() {
+    platform::MachineConfig c;
+    c.sound_cards = false;
+    c.collect_audio = false;
+    return c;
+}
+
+struct Scene2Show : ::testing::Test {
+    CaptureHost host;
+    platform::Machine machine{host, silent_config()};
+    std::vector<uint8_t> card = std::vector<uint8_t>(64000);
+    std::array<uint8_t, 768> card_palette{};
+
+    void SetUp() override {
+        host.machine = &machine;
+        machine.make_current();
+        build_sqrt_table();
+        build_sine_table();
+        build_sine_table_127();
+        set_picture_bank();
+        build_picture_offsets();
+        target_palette = far_address(dos_alloc(768));
+        dac_palette = far_address(dos_alloc(768));
+        ASSERT_EQ(sound_setup(kDeviceNone, 0, 7, 0), 1);
+        install_keyboard_handler();
+        set_unchained_mode();
+        set_max_scan_line(1);
+        frame_hook = palette_fader;
+        ASSERT_EQ(sound_start(10000), 1);
+        // Into the steady beat: every retrace from here on runs the interrupt.
+        wait_ticks_then_clear();
+        wait_ticks_then_clear();
+        hand_over_title_card();
+    }
+    void TearDown() override {
+        sound_stop();
+        restore_keyboard_handler();
+        frame_hook = scene_hook = empty_hook;
+        key_scancode = 0;
+        abort_requested = 0;
+    }
+
+    // The card's colours as the fade-in left them: 0..16 the rose's, 17..254 the card's.
+    void hand_over_title_card() {
+        for (int i = 0; i < 768; ++i) dac_palette[i] = 0;
+        fade_first = 0;
+        fade_count = 17;
+        load_picture(card.data(), dac_palette, 2);
+        fade_first = 17;
+        fade_count = 239;
+        load_picture(card.data(), dac_palette + 51, 0);
+        dac_palette[765] = dac_palette[766] = dac_palette[767] = 0;
+        for (int e = 0; e < 255; ++e)
+            set_dac_entry(uint8_t(e), dac_palette[3 * e], dac_palette[3 * e + 1],
+                          dac_palette[3 * e + 2]);
+        for (int i = 0; i < 768; ++i) card_palette[i] = dac_palette[i];
+        fade_first = 0;
+        fade_count = 255;
+        for (uint16_t page : {uint16_t(0), uint16_t(16000), uint16_t(32000), uint16_t(48000)})
+            write_card(page);
+        // The cube's last two frames, just leaving on the left.
+        paint(kLastPage, 0, 40, 80, 120);
+        paint(kPageBefore, 0, 60, 70, 130);
+        dirty_left = 0, dirty_right = 40, dirty_top = 80, dirty_bottom = 120;
+        prev_dirty_left = 0, prev_dirty_right = 60, prev_dirty_top = 70, prev_dirty_bottom = 130;
+        erase_left = 0, erase_right = 20, erase_top = 60, erase_end = 140;
+        interrupts_off();
+        set_display_start(kLastPage);
+        interrupts_on();
+        display_start = kFirstPage;
+        key_scancode = 0;
+        abort_requested = 0;
+    }
+
+    platform::Vga& vga() { return machine.vga(); }
+    void write_card(uint16_t page) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                vga().set_plane(x & 3, uint16_t(page + 80 * y + (x >> 2)), card[320 * y + x]);
+    }
+    void paint(uint16_t page, int left, int right, int top, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                vga().set_plane(x & 3, uint16_t(page + 80 * y + (x >> 2)), kResidueColour);
+    }
+    uint8_t pixel(uint16_t page, int x, int y) {
+        return vga().plane(x & 3, uint16_t(page + 80 * y + (x >> 2)));
+    }
+    std::vector<uint8_t> page_pixels(uint16_t page) {
+        std::vector<uint8_t> p(64000);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) p[320 * y + x] = pixel(page, x, y);
+        return p;
+    }
+};
+
+}  // namespace scene2_test
