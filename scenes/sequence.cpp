@@ -3,7 +3,7 @@
 // One slot per line, in playing order.
 const SceneRoutine scene_sequence[8] = {
     scene1,  // scene 1
-    nullptr,  // scene 2
+    scene2,  // scene 2
     scene3,  // scene 3
     scene4,  // scene 4
     scene5,  // scene 5
