@@ -4,9 +4,6 @@
 #include "sound/module.h"
 #include "sound/sound.h"
 
-// The processor's interrupt flag as PUSHF shows it (defined with the stand-in cards until the
-// PC boundary offers it).
-
 uint16_t gus_port = 0x220;
 uint32_t gus_rate = 44100;
 
