@@ -7,7 +7,7 @@ const SceneRoutine scene_sequence[8] = {
     scene3,  // scene 3
     scene4,  // scene 4
     scene5,  // scene 5
-    nullptr,  // scene 6
+    scene6,  // scene 6
     scene7,  // scene 7
     nullptr,  // scene 8
 };
