@@ -137,6 +137,8 @@ void prepare_wall() {
     display_start = 32000;
 }
 
+int32_t nonzero(int32_t depth) { return depth == 0 ? 1 : depth; }
+
 void transform_object(Scene7Object& object) {
     const int16_t* m = object.matrix;
     for (int16_t i = 0; i < object.vertex_count; ++i) {
@@ -152,11 +154,13 @@ void transform_object(Scene7Object& object) {
         object.rotated_x[i] = cx;
         object.rotated_y[i] = cy;
         object.rotated_z[i] = cz;
-        const int32_t depth = int32_t(cz) + kEyeDistance;
+        // Both depths stay well above 0 at frame rate (the nearest vertex is 30 units in front
+        // of the eye); only a drawing many frames late could put a vertex on the eye's plane.
+        const int32_t depth = nonzero(int32_t(cz) + kEyeDistance);
         screen_x[i] = int16_t(div32(288 * int32_t(cx), depth) + 160);
         screen_y[i] = int16_t(100 - div32(240 * int32_t(cy), depth));
         // The vertex's shadow from shadow_light on the wall, seen at the wall's depth 1,024.
-        const int32_t light_depth = int32_t(cz) - kShadowLightZ;
+        const int32_t light_depth = nonzero(int32_t(cz) - kShadowLightZ);
         const int32_t wall_x =
             div32(kShadowPlaneDistance * (int32_t(cx) - kShadowLightX), light_depth) + kShadowLightX;
         const int32_t wall_y =
