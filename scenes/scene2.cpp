@@ -1,10 +1,11 @@
+#include "scenes/scene2.h"
+
 #include "core/state.h"
 #include "display/copy.h"
 #include "display/palette.h"
 #include "display/vga.h"
 #include "pc/pc.h"
 #include "render/polygon.h"
-#include "scenes/scene2.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -8,8 +8,8 @@ constexpr int kScene2Slots = 10;   // points of the cross-section
 constexpr int kScene2Slices = 20;  // turns of 18 degrees about the axis
 constexpr int kScene2Vertices = kScene2Slots * kScene2Slices;
 constexpr int kScene2Faces = kScene2Slots * kScene2Slices;
-constexpr int16_t kScene2Depth = 600;     // tz of the ring, never changes
-constexpr int16_t kScene2GlowDepth = 221; // the glowing point lies this far in front of it
+constexpr int16_t kScene2Depth = 600;      // tz of the ring, never changes
+constexpr int16_t kScene2GlowDepth = 221;  // the glowing point lies this far in front of it
 constexpr uint16_t kScene2FadeTick = 700;
 constexpr uint16_t kScene2LastTick = 828;
 

@@ -2,7 +2,6 @@
 #include "pc/pc.h"
 #include "render/column_fillers.h"
 #include "render/column_routine.h"
-#include "render/fixed.h"
 #include "render/transform.h"
 #include "scenes/scene2.h"
 

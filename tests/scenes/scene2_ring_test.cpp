@@ -39,9 +39,8 @@ TEST_F(Scene2Ring, VerticesTurnTheProfileAboutTheVerticalAxis) {
         int k, p;
         int16_t x, y, z;
     } const cases[] = {
-        {0, 0, 68, 63, 0},     {0, 5, 126, -11, 0},  {5, 5, 0, -11, 125},
-        {10, 3, -108, -46, 0}, {15, 4, 0, -30, -120}, {1, 5, 119, -11, 38},
-        {19, 9, 87, 57, -29},
+        {0, 0, 68, 63, 0},     {0, 5, 126, -11, 0},  {5, 5, 0, -11, 125},  {10, 3, -108, -46, 0},
+        {15, 4, 0, -30, -120}, {1, 5, 119, -11, 38}, {19, 9, 87, 57, -29},
     };
     for (const Case& c : cases) {
         const int16_t* v = vertex(c.k, c.p);
@@ -56,10 +55,10 @@ TEST_F(Scene2Ring, FacesRunSlotMajorAndWrapAroundBothWays) {
         int face;
         uint16_t a, b, c, d;
     } const cases[] = {
-        {0, 1, 11, 10, 0},        // p 0, k 0
-        {19, 191, 1, 0, 190},     // k + 1 wraps to slice 0
-        {20 * 9, 0, 10, 19, 9},   // p + 1 wraps to slot 0
-        {199, 190, 0, 9, 199},    // both
+        {0, 1, 11, 10, 0},       // p 0, k 0
+        {19, 191, 1, 0, 190},    // k + 1 wraps to slice 0
+        {20 * 9, 0, 10, 19, 9},  // p + 1 wraps to slot 0
+        {199, 190, 0, 9, 199},   // both
         {20 * 4 + 7, 75, 85, 84, 74},
     };
     for (const Case& c : cases) {
@@ -114,7 +113,7 @@ TEST_F(Scene2Ring, EveryTickKeepsTheFillersInRange) {
     }
 }
 
-TEST_F(Scene2Ring, AboutHalfTheFacesAreDrawnAndAllInsideTheirBoxes) {
+TEST_F(Scene2Ring, CentredRingDrawsOnlyInsideItsDirtyBoxAndGlowsAtItsFront) {
     // Centred ring: the faces that pass the test leave the card only inside the dirty box.
     fill_page(0, 200);
     dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;

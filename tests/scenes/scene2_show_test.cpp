@@ -53,8 +53,8 @@ struct Scene2Frames : Scene2Show {
 
     std::vector<uint8_t> reference(uint16_t t) {
         write_card(0);
-        scene2_transform_ring(scene2_translation_x(t), uint16_t((3 * t) % 360),
-                              uint16_t(t % 360), uint16_t((t / 2) % 360));
+        scene2_transform_ring(scene2_translation_x(t), uint16_t((3 * t) % 360), uint16_t(t % 360),
+                              uint16_t((t / 2) % 360));
         scene2_draw_faces(0);
         return page_pixels(0);
     }
@@ -87,8 +87,7 @@ TEST_F(Scene2Frames, EveryShownFrameIsTheCardWithThatTicksRingOnly) {
     for (size_t i = 1; i < w.frames.size(); ++i) {
         const uint16_t t = uint16_t(w.frames[i].clock - 1);
         const std::vector<uint8_t> want = reference(t);
-        const auto mismatch =
-            std::mismatch(want.begin(), want.end(), w.frames[i].pixels.begin());
+        const auto mismatch = std::mismatch(want.begin(), want.end(), w.frames[i].pixels.begin());
         ASSERT_TRUE(mismatch.first == want.end())
             << "tick " << t << " pixel (" << (mismatch.first - want.begin()) % 320 << ", "
             << (mismatch.first - want.begin()) / 320 << ")";
@@ -203,8 +202,13 @@ TEST(Scene2Hook, StartsTheFadeOutAtTick700Only) {
     struct Case {
         uint16_t clock;
         bool starts;
-    } const cases[] = {{0, false}, {1, false}, {699, false}, {700, true},
-                       {701, false}, {828, false}, {700 + 65536 / 2, false}};
+    } const cases[] = {{0, false},
+                       {1, false},
+                       {699, false},
+                       {700, true},
+                       {701, false},
+                       {828, false},
+                       {700 + 65536 / 2, false}};
     for (const Case& c : cases) {
         fade_first = 17, fade_count = 160, fade_steps = 0;
         frame_clock = c.clock;
