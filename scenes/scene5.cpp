@@ -41,8 +41,8 @@ int16_t wrap_angle(int16_t angle) {
 // One matrix row applied to a vertex: 16-bit products and sums (they wrap, but the ring is
 // small enough that the total always fits), then an arithmetic shift by 7.
 int16_t rotate_127(const int16_t* row, int16_t x, int16_t y, int16_t z) {
-    const uint16_t sum =
-        uint16_t(uint16_t(mul16(x, row[0])) + uint16_t(mul16(y, row[1])) + uint16_t(mul16(z, row[2])));
+    const uint16_t sum = uint16_t(uint16_t(mul16(x, row[0])) + uint16_t(mul16(y, row[1])) +
+                                  uint16_t(mul16(z, row[2])));
     return int16_t(int16_t(sum) >> 7);
 }
 

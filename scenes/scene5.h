@@ -8,7 +8,7 @@ constexpr int kRingSlots = 10;     // points of the cross-section
 constexpr int kRingSegments = 20;  // copies of it, 18 degrees apart about the y axis
 constexpr int kRingVertices = kRingSlots * kRingSegments;
 constexpr int kRingFaces = kRingSlots * kRingSegments;
-constexpr int kRingRows = 200;  // entries of each row edge table
+constexpr int kRingRows = 200;             // entries of each row edge table
 constexpr uint16_t kScene5LastTick = 860;  // the first frame that starts above it ends the scene
 constexpr uint8_t kRingFirstColour = 100;  // 50 entries of the purple ramp from here on
 

@@ -20,9 +20,9 @@ TEST_F(Scene5Ring, ProfileIsTheOuterArcAndTheFlatInnerWall) {
     struct Slot {
         int theta, r, y, revolved;
     } slots[kRingSlots] = {
-        {72, 83, 60, 82},    {270, 64, -64, 63}, {288, 83, -61, 82},  {306, 101, -52, 100},
-        {324, 115, -38, 114}, {342, 124, -20, 123}, {0, 127, 0, 126},  {18, 124, 19, 123},
-        {36, 115, 37, 114},  {54, 101, 51, 100},
+        {72, 83, 60, 82},     {270, 64, -64, 63},   {288, 83, -61, 82}, {306, 101, -52, 100},
+        {324, 115, -38, 114}, {342, 124, -20, 123}, {0, 127, 0, 126},   {18, 124, 19, 123},
+        {36, 115, 37, 114},   {54, 101, 51, 100},
     };
     int16_t profile[3 * kRingSlots] = {};
     build_ring_profile(profile);
@@ -44,11 +44,11 @@ TEST_F(Scene5Ring, VerticesRevolveTheShortenedRadius) {
     struct Case {
         int vertex, x, y, z;
     } cases[] = {
-        {10, 77, 60, 25},    // segment 1, slot 0
-        {56, 0, 0, 125},     // segment 5, slot 6: a quarter turn
-        {106, -126, 0, 0},   // segment 10, slot 6: half a turn; cosine 180 is -32767
-        {156, 0, 0, -126},   // segment 15, slot 6: sine 270 is -32767
-        {191, 59, -64, -20}, // segment 19, slot 1
+        {10, 77, 60, 25},     // segment 1, slot 0
+        {56, 0, 0, 125},      // segment 5, slot 6: a quarter turn
+        {106, -126, 0, 0},    // segment 10, slot 6: half a turn; cosine 180 is -32766
+        {156, 0, 0, -126},    // segment 15, slot 6: sine 270 is -32766
+        {191, 59, -64, -20},  // segment 19, slot 1
     };
     std::vector<int16_t> v(3 * kRingVertices);
     build_ring_vertices(v.data());
@@ -65,12 +65,8 @@ TEST(Scene5Faces, SlotMajorQuadsWrapAtTheLastSlotAndSegment) {
         int entry;
         uint16_t v[4];
     } cases[] = {
-        {0, {1, 11, 10, 0}},
-        {1, {11, 21, 20, 10}},
-        {19, {191, 1, 0, 190}},
-        {20, {2, 12, 11, 1}},
-        {180, {0, 10, 19, 9}},
-        {199, {190, 0, 9, 199}},
+        {0, {1, 11, 10, 0}},  {1, {11, 21, 20, 10}}, {19, {191, 1, 0, 190}},
+        {20, {2, 12, 11, 1}}, {180, {0, 10, 19, 9}}, {199, {190, 0, 9, 199}},
     };
     std::vector<uint16_t> faces(4 * kRingFaces);
     build_ring_faces(faces.data());
@@ -86,12 +82,12 @@ TEST(Scene5Hook, MotionPhasesEndWhereTheyShould) {
         uint16_t frame;
         int distance, a, b, c;
     } checks[] = {
-        {1, 76, 0, 90, 0},      {99, 664, 0, 90, 0},     {100, 663, 0, 90, 0},
-        {221, 542, 0, 90, 0},   {222, 542, 1, 89, 2},    {311, 542, 90, 0, 180},
-        {312, 542, 91, 359, 182}, {401, 542, 180, 270, 360}, {402, 542, 181, 269, 2},
-        {581, 542, 360, 90, 360}, {582, 542, 360, 91, 360}, {761, 542, 360, 270, 360},
+        {1, 76, 0, 90, 0},         {99, 664, 0, 90, 0},       {100, 663, 0, 90, 0},
+        {221, 542, 0, 90, 0},      {222, 542, 1, 89, 2},      {311, 542, 90, 0, 180},
+        {312, 542, 91, 359, 182},  {401, 542, 180, 270, 360}, {402, 542, 181, 269, 2},
+        {581, 542, 360, 90, 360},  {582, 542, 360, 91, 360},  {761, 542, 360, 270, 360},
         {762, 538, 360, 270, 360}, {860, 146, 360, 270, 360}, {878, 74, 360, 270, 360},
-        {879, 70, 360, 270, 360}, {1000, 70, 360, 270, 360},
+        {879, 70, 360, 270, 360},  {1000, 70, 360, 270, 360},
     };
     ring_angle_a = 0, ring_angle_b = 90, ring_angle_c = 0, ring_distance = 70;
     uint16_t f = 0;
@@ -124,7 +120,8 @@ TEST_F(Scene5Ring, WholeAnimationStaysInRange) {
             const int32_t z = ring_camera_z[k];
             min_z = std::min<int>(min_z, z);
             ASSERT_GE(z >> 2, 1) << "frame " << f << " vertex " << k;
-            const int32_t px = int32_t(ring_camera_x[k]) * 144, py = int32_t(ring_camera_y[k]) * 120;
+            const int32_t px = int32_t(ring_camera_x[k]) * 144,
+                          py = int32_t(ring_camera_y[k]) * 120;
             ASSERT_LT(std::abs(px), 32768);  // the products are 16-bit
             ASSERT_LT(std::abs(py), 32768);
             ASSERT_EQ(ring_screen_x[k], px / (z >> 2) + 160) << "frame " << f << " vertex " << k;
@@ -234,11 +231,10 @@ TEST_F(Scene5Filler, OnScreenFacesFillAsTheSharedRowFiller) {
     struct Case {
         int16_t xs[4], ys[4];
     } cases[] = {
-        {{10, 90, 80, 20}, {10, 20, 70, 60}},
-        {{200, 319, 300, 150}, {0, 50, 199, 120}},
-        {{-40, 60, 50, -30}, {30, 30, 150, 150}},   // partly left of the screen
-        {{280, 400, 390, 290}, {5, 10, 190, 180}},  // partly right of the screen
-        {{161, 163, 162, 160}, {90, 91, 110, 109}}, // thin: spans inside one byte
+        {{10, 90, 80, 20}, {10, 20, 70, 60}},       {{200, 319, 300, 150}, {0, 50, 199, 120}},
+        {{-40, 60, 50, -30}, {30, 30, 150, 150}},    // partly left of the screen
+        {{280, 400, 390, 290}, {5, 10, 190, 180}},   // partly right of the screen
+        {{161, 163, 162, 160}, {90, 91, 110, 109}},  // thin: spans inside one byte
     };
     int16_t ref_left[kRingRows] = {}, ref_right[kRingRows] = {};
     for (const Case& c : cases) {

@@ -21,8 +21,8 @@
 namespace {
 
 struct Shown {
-    uint16_t start = 0;       // the page the monitor showed
-    uint16_t clock = 0;       // frame_clock as the frame was composed
+    uint16_t start = 0;                   // the page the monitor showed
+    uint16_t clock = 0;                   // frame_clock as the frame was composed
     std::array<uint32_t, 256> colours{};  // pixels of each colour
 };
 
