@@ -24,6 +24,7 @@ struct Shown {
     uint16_t start = 0;                   // the page the monitor showed
     uint16_t clock = 0;                   // frame_clock as the frame was composed
     std::array<uint32_t, 256> colours{};  // pixels of each colour
+    uint32_t hash = 0;                    // FNV-1a of the 64,000 pixels
 };
 
 struct Scene5Host : platform::Host {
@@ -80,7 +81,11 @@ struct Scene5Show : ::testing::Test {
             Shown s;
             s.start = machine.vga().displayed_start();
             s.clock = frame_clock;
-            for (uint8_t p : f.pixels) ++s.colours[p];
+            s.hash = 2166136261u;
+            for (uint8_t p : f.pixels) {
+                ++s.colours[p];
+                s.hash = (s.hash ^ p) * 16777619u;
+            }
             shown.push_back(s);
         };
     }
@@ -133,6 +138,25 @@ TEST_F(Scene5Show, PlaysToFrame860OnTheRampAndFreesItsBuffers) {
         for (int c = 0; c < 256; ++c) total[c] += s.colours[c];
     }
     EXPECT_EQ(next_clock, kScene5LastTick + 2);
+
+    // The picture at chosen frames, one in each phase of the motion; a change in any of them
+    // is a change in what the scene draws.
+    struct Golden {
+        uint16_t clock;
+        uint32_t hash;
+    } golden[] = {
+        {20, 0xb554edd8},  {60, 0xabed182b},  {200, 0xe696554d}, {400, 0x2eb8b55b},
+        {650, 0xbc5828c8}, {800, 0x95fe0737}, {861, 0x3b7b7bb3},
+    };
+    for (const Golden& g : golden) {
+        bool found = false;
+        for (const Shown& s : shown) {
+            if (s.clock != g.clock) continue;
+            found = true;
+            EXPECT_EQ(s.hash, g.hash) << "frame clock " << g.clock;
+        }
+        EXPECT_TRUE(found) << "frame clock " << g.clock;
+    }
     // Only black and the ring's ramp, up to its 50th entry and never beyond.
     for (int c = 1; c < 100; ++c) EXPECT_EQ(total[c], 0u) << "colour " << c;
     for (int c = 150; c < 256; ++c) EXPECT_EQ(total[c], 0u) << "colour " << c;
