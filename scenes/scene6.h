@@ -8,10 +8,10 @@
 #include "render/interpenetration.h"
 
 constexpr int kScene6VertexCount = 8;
-constexpr int kScene6FaceBytes = 78;   // six faces of four corners (vertex, u, v) and FFh
-constexpr int kScene6WorkVertices = 9;  // room in each per-vertex work array
-constexpr int kScene6FaceRoom = 8;     // room for faces per cube
-constexpr int kScene6FaceCorners = 4;  // room for corners per face
+constexpr int kScene6FaceBytes = 78;           // six faces of four corners (vertex, u, v) and FFh
+constexpr int kScene6WorkVertices = 9;         // room in each per-vertex work array
+constexpr int kScene6FaceRoom = 8;             // room for faces per cube
+constexpr int kScene6FaceCorners = 4;          // room for corners per face
 constexpr uint16_t kScene6LastTick = 832;      // the first frame that ends above it ends the scene
 constexpr uint16_t kScene6BrightenTick = 800;  // scene6_hook opens the fader's range here
 constexpr uint16_t kScene6EyeDistance = 1200;

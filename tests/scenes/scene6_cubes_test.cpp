@@ -82,7 +82,8 @@ double entry_depth(const Pose& p, double c, double r, int* side) {
     double lo = 0, hi = 1e9;
     *side = -1;
     for (int i = 0; i < 3; ++i) {
-        const double o = inv[3 * i] * origin[0] + inv[3 * i + 1] * origin[1] + inv[3 * i + 2] * origin[2];
+        const double o =
+            inv[3 * i] * origin[0] + inv[3 * i + 1] * origin[1] + inv[3 * i + 2] * origin[2];
         const double d = inv[3 * i] * dir[0] + inv[3 * i + 1] * dir[1] + inv[3 * i + 2] * dir[2];
         if (std::fabs(d) < 1e-12) {
             if (std::fabs(o) > 127) return -1;
@@ -295,9 +296,8 @@ TEST_F(Scene6, CubesFlyInSwingBackAndKeepTheLastPosition) {
         uint16_t clock;
         int16_t x0, x1;
     } frames[] = {
-        {0, -400, 400}, {80, 0, 0},     {99, 95, -95},  {100, 100, -100},
-        {150, 50, -50}, {198, 2, -2},   {200, 2, -2},   {450, 2, -2},
-        {199, 1, -1},   {200, 1, -1},   {799, 1, -1},   {832, 1, -1},
+        {0, -400, 400}, {80, 0, 0},   {99, 95, -95}, {100, 100, -100}, {150, 50, -50}, {198, 2, -2},
+        {200, 2, -2},   {450, 2, -2}, {199, 1, -1},  {200, 1, -1},     {799, 1, -1},   {832, 1, -1},
     };
     scene6_cubes[0].x = 1234;
     scene6_cubes[1].x = 1234;
@@ -379,10 +379,12 @@ TEST_F(Scene6, EraseStoresWordsOfBackgroundAcrossThePreviousRectangle) {
             scene6_erase(page);
             std::vector<uint8_t> want(65536, 0x55);
             for (int r = c.first_row; r < c.first_row + c.rows; ++r)
-                for (int b = 0; b < c.bytes; ++b) want[uint16_t(page + 80 * r + c.first_byte + b)] = 0x10;
+                for (int b = 0; b < c.bytes; ++b)
+                    want[uint16_t(page + 80 * r + c.first_byte + b)] = 0x10;
             int wrong = 0;
             for (int p = 0; p < 4; ++p)
-                for (uint32_t o = 0; o < 65536; ++o) wrong += vga().plane(p, uint16_t(o)) != want[o];
+                for (uint32_t o = 0; o < 65536; ++o)
+                    wrong += vga().plane(p, uint16_t(o)) != want[o];
             EXPECT_EQ(wrong, 0) << "rectangle " << int(c.top) << ".." << int(c.bottom) << " x "
                                 << c.left << ".." << c.right << " on page " << page;
             for (int i = 0; i < kScene6ClearSpanBytes; ++i) ASSERT_EQ(routine[i], 0xAB);
@@ -431,6 +433,23 @@ TEST_F(Scene6, EscDuringTheSetUpEndsTheSceneBeforeTheFirstFrame) {
     EXPECT_EQ(dos_free_memory(), free_before);
 }
 
+TEST_F(Scene6, EscDuringTheShowEndsTheSceneAfterTheCurrentFrame) {
+    const uint32_t free_before = dos_free_memory();
+    bool pressed = false;
+    host.on_poll = [&] {
+        if (!pressed && scene_hook == &scene6_hook && frame_clock >= 100) {
+            machine.keyboard().press(1);
+            pressed = true;
+        }
+    };
+    scene6();
+    EXPECT_EQ(abort_requested, 1);
+    EXPECT_GE(frame_clock, 100);
+    EXPECT_LE(frame_clock, 101);
+    EXPECT_EQ(dos_free_memory(), free_before);
+    EXPECT_GT(bytes_not(0x10), 0);  // the cubes of the last frames stay on screen
+}
+
 // The whole scene: what the monitor shows at chosen ticks, how it ends and what it leaves.
 TEST_F(Scene6, ShowEachCubeWhereverItIsNearerAndEndsWhite) {
     const std::vector<uint16_t> ticks = {20, 60, 80, 90, 130, 199, 250, 333, 420, 555, 640, 799};
@@ -465,6 +484,8 @@ TEST_F(Scene6, ShowEachCubeWhereverItIsNearerAndEndsWhite) {
             }
     };
     const uint32_t free_before = dos_free_memory();
+    // What an earlier scene left: the first frame erases it on page 16,000, which is background.
+    dirty_top = 0, dirty_bottom = 199, dirty_left = 0, dirty_right = 319;
     scene6();
     host.on_frame = nullptr;
 
