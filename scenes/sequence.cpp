@@ -9,5 +9,5 @@ const SceneRoutine scene_sequence[8] = {
     scene5,  // scene 5
     scene6,  // scene 6
     scene7,  // scene 7
-    nullptr,  // scene 8
+    scene8,  // scene 8
 };
