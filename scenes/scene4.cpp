@@ -1,3 +1,5 @@
+#include "scenes/scene4.h"
+
 #include "core/state.h"
 #include "core/tables.h"
 #include "display/palette.h"
@@ -10,7 +12,6 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
-#include "scenes/scene4.h"
 #include "scenes/scenes.h"
 
 uint16_t scene4_pass;
@@ -22,7 +23,7 @@ uint8_t* scene4_texture;
 namespace {
 
 constexpr uint8_t kLeavesPicture = 4;
-constexpr int kMostEntries = 8;      // the longest face, the hexagon, has six
+constexpr int kMostEntries = 8;       // the longest face, the hexagon, has six
 constexpr int16_t kShadeDepth = 167;  // added to a vertex's depth behind the object's centre
 constexpr int16_t kSolidNearest = 220;
 

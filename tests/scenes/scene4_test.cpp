@@ -1,3 +1,5 @@
+#include "scenes/scene4.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "scenes/scene4.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene4_machine.h"
 
@@ -197,10 +198,9 @@ TEST(Scene4Motion, PathAndBounceAtChosenTicks) {
         uint16_t pass, t;
         int16_t tx, ty;  // from tx = ty = 7, which a step that does not apply leaves
     } cases[] = {
-        {0, 500, 7, 7},    {0, 828, 7, 7},    {0, 829, -396, 7},
-        {1, 829, -396, 46}, {1, 999, 284, 44}, {1, 1000, 288, 46},
-        {1, 1184, -448, 47}, {1, 30, 7, 50},  {1, 0, 7, -62},
-        {1, 60, 7, -62},   {1, 91, 7, 50},    {1, 45, 7, 22},
+        {0, 500, 7, 7},    {0, 828, 7, 7},     {0, 829, -396, 7},   {1, 829, -396, 46},
+        {1, 999, 284, 44}, {1, 1000, 288, 46}, {1, 1184, -448, 47}, {1, 30, 7, 50},
+        {1, 0, 7, -62},    {1, 60, 7, -62},    {1, 91, 7, 50},      {1, 45, 7, 22},
     };
     for (const auto& c : cases) {
         scene4_pass = c.pass;
@@ -215,8 +215,8 @@ TEST(Scene4Motion, PathAndBounceAtChosenTicks) {
 TEST(Scene4Motion, AnglesTurnAtThreeRates) {
     const struct {
         uint16_t t, a1, a2, a3;
-    } cases[] = {{0, 359, 0, 0}, {3, 359, 6, 1}, {4, 358, 8, 2}, {180, 314, 0, 90},
-                 {1269, 42, 18, 274}, {1440, 359, 0, 0}};
+    } cases[] = {{0, 359, 0, 0},    {3, 359, 6, 1},      {4, 358, 8, 2},
+                 {180, 314, 0, 90}, {1269, 42, 18, 274}, {1440, 359, 0, 0}};
     for (const auto& c : cases) {
         scene4_angles(c.t);
         EXPECT_EQ(scene4_a1, c.a1) << c.t;
@@ -424,8 +424,11 @@ TEST_F(Scene4Draw, SolidIsBrighterWhereItIsNearer) {
         for (int x = 0; x < 320; ++x) ASSERT_LE(at(x, y), 63) << x << "," << y;
     const struct {
         int x0, y0, x1, y1;  // a pixel further out, then one nearer the front face
-    } pairs[] = {{160, 46, 160, 70}, {160, 154, 160, 130}, {105, 100, 125, 100},
-                 {215, 100, 195, 100}, {118, 65, 127, 72}};
+    } pairs[] = {{160, 46, 160, 70},
+                 {160, 154, 160, 130},
+                 {105, 100, 125, 100},
+                 {215, 100, 195, 100},
+                 {118, 65, 127, 72}};
     for (const auto& p : pairs) {
         EXPECT_GT(at(p.x0, p.y0), 0) << p.x0 << "," << p.y0;
         EXPECT_LT(at(p.x0, p.y0), at(p.x1, p.y1)) << p.x0 << "," << p.y0;
