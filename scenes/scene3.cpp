@@ -7,9 +7,9 @@
 #include "scenes/scenes.h"
 
 const int16_t scene3_vertices[kScene3Vertices][3] = {
-    {-30, -50, -30}, {30, -50, -30}, {30, 60, -30},  {-30, 60, -30},
-    {-30, -50, 30},  {30, -50, 30},  {30, 60, 30},   {-30, 60, 30},
-    {0, -96, -30},   {0, -96, 30},   {0, -80, 30},   {0, -80, -30},
+    {-30, -50, -30}, {30, -50, -30}, {30, 60, -30}, {-30, 60, -30},  // front wall
+    {-30, -50, 30},  {30, -50, 30},  {30, 60, 30},  {-30, 60, 30},   // back wall
+    {0, -96, -30},   {0, -96, 30},   {0, -80, 30},  {0, -80, -30},   // fin top, ridge
 };
 
 // Roof slopes, the two sides of the ridge fin, gables, walls, floor.
@@ -67,13 +67,11 @@ void scene3_project(const int16_t* m) {
     for (int i = 0; i < kScene3Vertices; ++i) {
         const int16_t vx = scene3_vertices[i][0], vy = scene3_vertices[i][1],
                       vz = scene3_vertices[i][2];
-        const int16_t x =
-            div16(int16_t(mul16(vx, m[0]) + mul16(vy, m[1]) + mul16(vz, m[2])), 100);
-        const int16_t y =
-            div16(int16_t(mul16(vx, m[3]) + mul16(vy, m[4]) + mul16(vz, m[5])), 100);
-        int16_t z = int16_t(
-            div16(int16_t(mul16(vx, m[6]) + mul16(vy, m[7]) + mul16(vz, m[8])), 100) +
-            kScene3Distance);
+        const int16_t x = div16(int16_t(mul16(vx, m[0]) + mul16(vy, m[1]) + mul16(vz, m[2])), 100);
+        const int16_t y = div16(int16_t(mul16(vx, m[3]) + mul16(vy, m[4]) + mul16(vz, m[5])), 100);
+        int16_t z =
+            int16_t(div16(int16_t(mul16(vx, m[6]) + mul16(vy, m[7]) + mul16(vz, m[8])), 100) +
+                    kScene3Distance);
         if (z == 0) z = 1;
         scene3_rotated[i][0] = x;
         scene3_rotated[i][1] = y;

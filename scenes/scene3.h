@@ -8,9 +8,9 @@ constexpr int kScene3Vertices = 12;
 constexpr int kScene3Faces = 11;
 constexpr int16_t kScene3Rows = 200;
 constexpr uint16_t kWaveEntries = 2000;
-constexpr int16_t kSpanEmpty = -1;              // FFFFh in span_right: nothing recorded
-constexpr uint16_t kScene3LastFrame = 1000;     // the frame that ends above it ends the scene
-constexpr int16_t kScene3Distance = 200;        // added to every rotated depth
+constexpr int16_t kSpanEmpty = -1;           // FFFFh in span_right: nothing recorded
+constexpr uint16_t kScene3LastFrame = 1000;  // the frame that ends above it ends the scene
+constexpr int16_t kScene3Distance = 200;     // added to every rotated depth
 
 // sin(d) x 10,000 for d = 0..179, truncated.
 extern const int16_t half_sine_10000[180];
@@ -51,10 +51,10 @@ extern int16_t scene3_rotated[kScene3Vertices][3];
 extern int16_t scene3_sx[kScene3Vertices];
 extern int16_t scene3_sy[kScene3Vertices];
 
-void scene3_build_sines();                    // sine_100, cosine_100
+void scene3_build_sines();                       // sine_100, cosine_100
 void scene3_fill_waves(int16_t* a, int16_t* b);  // kWaveEntries each
 void scene3_build_angles();
-void scene3_set_palette();                    // entries 64..255
+void scene3_set_palette();  // entries 64..255
 
 void scene3_hook();
 

@@ -105,10 +105,10 @@ TEST(Scene3Run, TheBlindOpensAndClosesRowPhaseByRowPhase) {
         uint16_t frame;
         int phases;  // rows with y mod 16 below this are drawn, none other
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{5, 2}, Case{9, 2},
-                         Case{40, 9}, Case{75, 16}, Case{80, 17}, Case{500, 17}, Case{904, 17},
-                         Case{905, 16}, Case{910, 15}, Case{980, 1}, Case{984, 1},
-                         Case{985, 0}, Case{1000, 0}}) {
+    for (const Case c :
+         {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{5, 2}, Case{9, 2}, Case{40, 9},
+          Case{75, 16}, Case{80, 17}, Case{500, 17}, Case{904, 17}, Case{905, 16}, Case{910, 15},
+          Case{980, 1}, Case{984, 1}, Case{985, 0}, Case{1000, 0}}) {
         const Shown* s = drawn_at(c.frame);
         ASSERT_NE(s, nullptr) << "frame " << c.frame;
         std::array<bool, 16> phase_seen{};
@@ -124,7 +124,8 @@ TEST(Scene3Run, TheBlindOpensAndClosesRowPhaseByRowPhase) {
         int first = 0, last = 199;
         while (!s->rows[first]) ++first;
         while (!s->rows[last]) --last;
-        for (int y = first; y <= last; ++y) EXPECT_TRUE(s->rows[y]) << "frame " << c.frame << ", row " << y;
+        for (int y = first; y <= last; ++y)
+            EXPECT_TRUE(s->rows[y]) << "frame " << c.frame << ", row " << y;
     }
 }
 
@@ -139,12 +140,12 @@ TEST(Scene3Run, EndsAfterFrame1000WithItsBandsSetAndEveryPageBlack) {
         int entry;
         uint8_t r, g, b;
     };
-    for (const Case c : {Case{0, 0, 0, 63}, Case{63, 63, 0, 0}, Case{64, 32, 32, 32},
-                         Case{95, 63, 63, 63}, Case{96, 63, 63, 63}, Case{100, 59, 59, 59},
-                         Case{127, 32, 32, 32}, Case{128, 0, 0, 0}, Case{140, 12, 12, 24},
-                         Case{159, 31, 31, 62}, Case{160, 31, 31, 62}, Case{191, 0, 0, 0},
-                         Case{192, 0, 0, 0}, Case{223, 31, 31, 31}, Case{224, 31, 31, 31},
-                         Case{250, 5, 5, 5}, Case{255, 0, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 0, 0, 63}, Case{63, 63, 0, 0}, Case{64, 32, 32, 32}, Case{95, 63, 63, 63},
+          Case{96, 63, 63, 63}, Case{100, 59, 59, 59}, Case{127, 32, 32, 32}, Case{128, 0, 0, 0},
+          Case{140, 12, 12, 24}, Case{159, 31, 31, 62}, Case{160, 31, 31, 62}, Case{191, 0, 0, 0},
+          Case{192, 0, 0, 0}, Case{223, 31, 31, 31}, Case{224, 31, 31, 31}, Case{250, 5, 5, 5},
+          Case{255, 0, 0, 0}}) {
         EXPECT_EQ(out.dac[3 * c.entry], c.r) << "entry " << c.entry;
         EXPECT_EQ(out.dac[3 * c.entry + 1], c.g) << "entry " << c.entry;
         EXPECT_EQ(out.dac[3 * c.entry + 2], c.b) << "entry " << c.entry;

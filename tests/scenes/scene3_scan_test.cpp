@@ -71,8 +71,18 @@ TEST_F(Scene3Scan, EdgesRecordWhereTheyEnterEachRow) {
         {"steep to the left", 7, 0, 5, 4, {{0, 7, 7}, {1, 6, 6}, {2, 6, 6}, {3, 5, 5}, {4, 5, 5}}},
         {"vertical", 3, 1, 3, 3, {{1, 3, 3}, {2, 3, 3}, {3, 3, 3}}},
         {"above the screen", 0, -10, 5, -1, {}},
-        {"clipped at the top", 100, -20, 140, 20, {{0, 120, 120}, {10, 130, 130}, {20, 140, 140}}, false},
-        {"running below the tables", 10, 195, 10, 260,
+        {"clipped at the top",
+         100,
+         -20,
+         140,
+         20,
+         {{0, 120, 120}, {10, 130, 130}, {20, 140, 140}},
+         false},
+        {"running below the tables",
+         10,
+         195,
+         10,
+         260,
          {{195, 10, 10}, {196, 10, 10}, {197, 10, 10}, {198, 10, 10}, {199, 10, 10}}},
     };
     for (const Case& c : cases) {
@@ -95,7 +105,7 @@ TEST_F(Scene3Scan, EdgesRecordWhereTheyEnterEachRow) {
 
 TEST_F(Scene3Scan, UpwardEdgesColourTheLeftAndDownwardEdgesTheRightFromTheirWaves) {
     for (int16_t y = 0; y < kScene3Rows; ++y) edge_colour_left[y] = edge_colour_right[y] = 0;
-    scene3_face = 0;  // base 160
+    scene3_face = 0;                            // base 160
     scene3_scan_edge(50, 30, 60, 10, 40, 300);  // upward: rows 10..30
     scene3_scan_edge(70, 20, 90, 40, 40, 300);  // downward: rows 20..40
     for (int16_t y = 0; y < 50; ++y) {

@@ -22,9 +22,9 @@ TEST(Scene3Tables, HalfSineIsTheTruncatedSineWithItsThreeExactValuesOneBelow) {
         uint16_t angle;
         int16_t value;
     };
-    for (const Case c : {Case{0, 0}, Case{90, 9999}, Case{180, 0}, Case{210, -4999},
-                         Case{270, -9999}, Case{359, -174}, Case{360, 0}, Case{450, 9999},
-                         Case{4133, 1218}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{90, 9999}, Case{180, 0}, Case{210, -4999}, Case{270, -9999},
+          Case{359, -174}, Case{360, 0}, Case{450, 9999}, Case{4133, 1218}}) {
         EXPECT_EQ(hs(c.angle), c.value) << "angle " << c.angle;
     }
 }
@@ -67,8 +67,8 @@ TEST(Scene3Tables, AngleTablesRunThreeAndOneDegreesAheadOfTheIndex) {
         int index;
         uint16_t x, y;
     };
-    for (const Case c : {Case{0, 3, 1}, Case{118, 357, 119}, Case{119, 0, 120},
-                         Case{358, 357, 359}, Case{359, 0, 0}}) {
+    for (const Case c : {Case{0, 3, 1}, Case{118, 357, 119}, Case{119, 0, 120}, Case{358, 357, 359},
+                         Case{359, 0, 0}}) {
         EXPECT_EQ(angle_x[c.index], c.x) << "index " << c.index;
         EXPECT_EQ(angle_y[c.index], c.y) << "index " << c.index;
         EXPECT_EQ(angle_z[c.index], c.y) << "index " << c.index;
@@ -88,10 +88,10 @@ TEST(Scene3Hook, RevealStepsUpToFrame80AndDownFromFrame905) {
         uint16_t frame;
         int16_t level;
     };
-    for (const Case c : {Case{2, 0}, Case{4, 0}, Case{5, 1}, Case{9, 1}, Case{10, 2}, Case{75, 15},
-                         Case{79, 15}, Case{80, 16}, Case{100, 16}, Case{900, 16}, Case{904, 16},
-                         Case{905, 15}, Case{980, 0}, Case{984, 0}, Case{985, -1},
-                         Case{1000, -1}, Case{1100, -1}}) {
+    for (const Case c :
+         {Case{2, 0}, Case{4, 0}, Case{5, 1}, Case{9, 1}, Case{10, 2}, Case{75, 15}, Case{79, 15},
+          Case{80, 16}, Case{100, 16}, Case{900, 16}, Case{904, 16}, Case{905, 15}, Case{980, 0},
+          Case{984, 0}, Case{985, -1}, Case{1000, -1}, Case{1100, -1}}) {
         EXPECT_EQ(level[c.frame], c.level) << "frame " << c.frame;
     }
     // 1,099 calls.
@@ -124,8 +124,8 @@ TEST(Scene3Geometry, AtRestTheRotationIsNearlyTheIdentityAndTheFrontWallFaces) {
     EXPECT_EQ(scene3_rotated[0][2], 171);
     EXPECT_EQ(scene3_sx[0], -29 * 244 / 171 + 160);
     EXPECT_EQ(scene3_sy[0], -49 * 200 / 171 + 100);
-    EXPECT_TRUE(scene3_face_visible(6));   // the wall nearest the viewer
-    EXPECT_FALSE(scene3_face_visible(8));  // the wall behind it
+    EXPECT_TRUE(scene3_face_visible(6));    // the wall nearest the viewer
+    EXPECT_FALSE(scene3_face_visible(8));   // the wall behind it
     EXPECT_FALSE(scene3_face_visible(10));  // the floor faces down, away from the eye above it
 }
 
