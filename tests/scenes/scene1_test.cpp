@@ -1,5 +1,7 @@
 // The textured cube over the title card, on the stand-in PC in virtual time: what its planes
 // and its DAC hold while the scene runs and after it returns.
+#include "scenes/scene1.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
-#include "scenes/scene1.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
 
@@ -93,8 +94,11 @@ struct Scene1 : ::testing::Test {
         dac_palette = far_address(dos_alloc(768));
         title = decode(0);
         rose = decode(2);
+        // The shared state as the program starts: other tests of this binary change it.
         key_scancode = 0;
         abort_requested = 0;
+        frame_clock = 0;
+        music_volume = 64;
         display_start = 0;
         fade_first = 0;
         fade_count = 256;
@@ -115,8 +119,8 @@ struct Scene1 : ::testing::Test {
             s.steps = fade_steps;
             s.blanked = f.blanked;
             s.start = machine.vga().displayed_start();
-            s.title_only = !f.blanked && std::equal(f.pixels.begin(), f.pixels.end(),
-                                                    title.pixels.begin());
+            s.title_only =
+                !f.blanked && std::equal(f.pixels.begin(), f.pixels.end(), title.pixels.begin());
             s.dac = f.dac;
             shown.push_back(s);
         };
@@ -245,7 +249,7 @@ TEST_F(Scene1, TheFadeStartsAtTickOneAndEndsOnBothPictures) {
         uint16_t clock;
         uint8_t steps;
         bool dac_as_at_first;
-    } cases[] = {{1, 0, true}, {2, 64, true}, {3, 63, false}, {4, 63, false},
+    } cases[] = {{1, 0, true},   {2, 64, true},   {3, 63, false}, {4, 63, false},
                  {5, 62, false}, {128, 1, false}, {129, 0, false}};
     for (const Case& c : cases) {
         const Shown* s = first_shown_at(c.clock);
