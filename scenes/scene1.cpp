@@ -151,7 +151,7 @@ void scene1_set_up() {
 
 Vec16 scene1_translation(uint16_t t) { return Vec16{int16_t(kCubeStartX - 2 * t), 0, kCubeDepth}; }
 
-void scene1_draw_cube(uint16_t t, uint16_t page) {
+uint8_t scene1_draw_cube(uint16_t t, uint16_t page) {
     int16_t matrix[9];
     build_rotation_matrix(matrix, sine_table, uint16_t(2 * t) % 360, t % 360,
                           uint16_t(t / 2) % 360);
@@ -166,6 +166,7 @@ void scene1_draw_cube(uint16_t t, uint16_t page) {
         screen_y[i] = project_sy(c.y, c.z);
     }
 
+    uint8_t drawn = 0;
     const int8_t* corner = reinterpret_cast<const int8_t*>(cube_faces);
     for (int face = 0; face < 6; ++face) {
         int16_t xs[4], ys[4], us[4], vs[4];
@@ -184,8 +185,11 @@ void scene1_draw_cube(uint16_t t, uint16_t page) {
         const Vec16 p0 = halved_camera_point(vertex[0]);
         const Vec32 normal =
             face_normal_16(p0, halved_camera_point(vertex[1]), halved_camera_point(vertex[2]), 8);
-        if (face_test(p0, normal, 0) > 0) scene1_textured_polygon(n, xs, ys, us, vs, page);
+        if (face_test(p0, normal, 0) <= 0) continue;
+        scene1_textured_polygon(n, xs, ys, us, vs, page);
+        drawn = uint8_t(drawn | 1 << face);
     }
+    return drawn;
 }
 
 void scene1_tear_down() {

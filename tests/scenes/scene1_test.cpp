@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -222,6 +223,86 @@ TEST_F(Scene1, TheCubeIsOffScreenAtTheEndsAndCrossesTheMiddleAtTick280) {
     EXPECT_EQ(column_store_mode, 0);  // the scene's polygon leaves the mode as it was
     EXPECT_EQ(active_column_top, column_top_y);
     EXPECT_EQ(active_column_bottom, column_bottom_y);
+    scene1_tear_down();
+}
+
+// At every tick of the flight: the cube draws only rose texels, all inside the frame's dirty
+// rectangle (which the erase two frames later relies on) and inside the outline of its bounding
+// sphere as seen from the eye, so no corner row ever wraps around the column tables.
+TEST_F(Scene1, EveryFrameDrawsOnlyTheCubeInsideItsDirtyRectangle) {
+    scene1_set_up();
+    const double radius = 127.0 * std::sqrt(3.0) + 2;  // a little slack for the rounding
+    for (uint16_t tick = 0; tick <= kScene1LastTick + 1; ++tick) {
+        put_title(0);
+        dirty_rectangle_bookkeeping();
+        scene1_draw_cube(tick, 0);
+        const Changes ch = changes(0);
+        if (ch.count == 0) continue;
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        EXPECT_TRUE(ch.only_rose_colours);
+        EXPECT_GE(ch.left, dirty_left);
+        EXPECT_LE(ch.right, dirty_right);
+        EXPECT_GE(ch.top, dirty_top);
+        EXPECT_LE(ch.bottom, dirty_bottom);
+        // Tangents from the eye to the sphere in the horizontal and the vertical plane.
+        const Vec16 t = scene1_translation(tick);
+        const double d = std::hypot(double(t.x), double(t.z));
+        const double phi = std::atan2(double(t.x), double(t.z)), spread = std::asin(radius / d);
+        EXPECT_GE(ch.left, int(std::floor(160 + 480 * std::tan(phi - spread))));
+        EXPECT_LE(ch.right, int(std::ceil(160 + 480 * std::tan(phi + spread))));
+        const double rows = 400 * std::tan(std::asin(radius / t.z));
+        EXPECT_GE(ch.top, int(std::floor(100 - rows)));
+        EXPECT_LE(ch.bottom, int(std::ceil(100 + rows)));
+    }
+    scene1_tear_down();
+}
+
+// Camera point of a cube vertex at tick t, in exact arithmetic: turned about the vertical
+// axis by 2t, about the horizontal axis by t, in the screen plane by t div 2, then moved.
+std::array<double, 3> exact_camera_point(int vertex, uint16_t t) {
+    const double rad = 3.14159265358979323846 / 180;
+    const double a1 = (2 * t % 360) * rad, a2 = (t % 360) * rad, a3 = (t / 2 % 360) * rad;
+    double x = scene1_cube_vertices[3 * vertex], y = scene1_cube_vertices[3 * vertex + 1],
+           z = scene1_cube_vertices[3 * vertex + 2];
+    double nx = std::cos(a1) * x - std::sin(a1) * z, nz = std::sin(a1) * x + std::cos(a1) * z;
+    x = nx, z = nz;
+    double ny = std::cos(a2) * y - std::sin(a2) * z;
+    nz = std::sin(a2) * y + std::cos(a2) * z;
+    y = ny, z = nz;
+    nx = std::cos(a3) * x + std::sin(a3) * y;
+    ny = -std::sin(a3) * x + std::cos(a3) * y;
+    const Vec16 tr = scene1_translation(t);
+    return {nx + tr.x, ny + tr.y, z + tr.z};
+}
+
+// The fixed-point face test agrees with the exact one wherever a face is not close to
+// edge-on, and never shows two opposite faces at once.
+TEST_F(Scene1, TheFaceTestShowsTheFacesTurnedToTheEye) {
+    scene1_set_up();
+    constexpr uint8_t kOpposite[3][2] = {{0, 5}, {1, 4}, {2, 3}};
+    for (uint16_t tick = 0; tick <= kScene1LastTick + 1; ++tick) {
+        const uint8_t drawn = scene1_draw_cube(tick, 0);
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        for (const auto& pair : kOpposite)
+            EXPECT_FALSE(drawn >> pair[0] & drawn >> pair[1] & 1) << int(pair[0]);
+        for (int face = 0; face < 6; ++face) {
+            const uint8_t* corner = scene1_cube_faces + 13 * face;
+            const auto p0 = exact_camera_point(corner[0], tick);
+            const auto p1 = exact_camera_point(corner[3], tick);
+            const auto p2 = exact_camera_point(corner[6], tick);
+            const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+            const double facing = -(p0[0] * n[0] + p0[1] * n[1] + p0[2] * n[2]);
+            const double scale = std::hypot(p0[0], p0[1], p0[2]) * std::hypot(n[0], n[1], n[2]);
+            // The halved points and the normal shifted by 8 leave about 1.5 % of slack: within
+            // it, near edge-on, the rounding decides.
+            if (std::abs(facing) < 0.02 * scale) continue;
+            EXPECT_EQ((drawn >> face & 1) != 0, facing > 0)
+                << "face " << face << " ratio " << facing / scale;
+        }
+    }
     scene1_tear_down();
 }
 
