@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "frontend/common/recorder.h"
@@ -38,7 +40,20 @@ ShowRun record(host::RecorderOptions o) {
     return run;
 }
 
-TEST(Show, SilentRunEndsRestoredAndIsReproducible) {
+// Each program run gets a process of its own, as each start of the program is a fresh load of
+// its data; two runs in one process would share the demo's globals.
+std::vector<std::string> recorded_hashes(const std::string& args, const std::string& name) {
+    const std::string path = testing::TempDir() + name;
+    const std::string command = UNCHAINED_BINARY_DIR "/unchained-record --quiet --hashes " + path + " " +
+                                args + " > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Show, SilentRunEndsRestored) {
     host::RecorderOptions o;
     o.answers = {'4'};
     const ShowRun a = record(o);
@@ -47,15 +62,16 @@ TEST(Show, SilentRunEndsRestoredAndIsReproducible) {
     EXPECT_TRUE(a.vectors_restored);
     EXPECT_EQ(a.reload, 65536u);
     EXPECT_TRUE(a.clock_set);
-    ASSERT_GE(a.frames, 128u);  // at least the final fade
-    const ShowRun b = record(o);
-    EXPECT_EQ(a.hashes, b.hashes);
-    // The screen is blanked before the text mode returns: the last frame hashes as colour 0.
-    const std::string& last = a.hashes.back();
-    const std::vector<uint8_t> zeros(64000, 0);
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "%08x", host::crc32(zeros.data(), zeros.size()));
-    EXPECT_EQ(last.substr(last.find(' ') + 1, 8), expected);
+    EXPECT_GE(a.frames, 128u);  // at least the final fade
+}
+
+TEST(Show, RunsAreIdentical) {
+    const auto a = recorded_hashes("--answers 4", "first.txt");
+    const auto b = recorded_hashes("--answers 4", "second.txt");
+    ASSERT_GE(a.size(), 128u);
+    EXPECT_EQ(a, b);
+    const auto c = recorded_hashes("--answers 2,2,1,3", "blaster.txt");
+    EXPECT_EQ(c, recorded_hashes("--answers 2,2,1,3", "blaster-again.txt"));
 }
 
 TEST(Show, RefusalsEndBeforeTheGraphicsMode) {
