@@ -21,8 +21,8 @@ int16_t scene7_last_swing_x;
 
 namespace {
 
-constexpr int16_t kEyeDistance = 600;      // the viewer sits at z = -600
-constexpr int16_t kShadowLightX = -315;    // shadow_light = (-315, 150, -900)
+constexpr int16_t kEyeDistance = 600;    // the viewer sits at z = -600
+constexpr int16_t kShadowLightX = -315;  // shadow_light = (-315, 150, -900)
 constexpr int16_t kShadowLightY = 150;
 constexpr int16_t kShadowLightZ = -900;
 constexpr int32_t kShadowPlaneDistance = 1324;  // wall z 424 seen from the light's z -900
@@ -162,9 +162,11 @@ void transform_object(Scene7Object& object) {
         // The vertex's shadow from shadow_light on the wall, seen at the wall's depth 1,024.
         const int32_t light_depth = nonzero(int32_t(cz) - kShadowLightZ);
         const int32_t wall_x =
-            div32(kShadowPlaneDistance * (int32_t(cx) - kShadowLightX), light_depth) + kShadowLightX;
+            div32(kShadowPlaneDistance * (int32_t(cx) - kShadowLightX), light_depth) +
+            kShadowLightX;
         const int32_t wall_y =
-            div32(kShadowPlaneDistance * (int32_t(cy) - kShadowLightY), light_depth) + kShadowLightY;
+            div32(kShadowPlaneDistance * (int32_t(cy) - kShadowLightY), light_depth) +
+            kShadowLightY;
         shadow_x[i] = int16_t(((wall_x * 288) >> 10) + 160);
         shadow_y[i] = int16_t(100 - ((wall_y * 240) >> 10));
     }
@@ -205,9 +207,9 @@ void walk_faces(Scene7Object& object, int k) {
         const Vec16 p0{face.x[0], face.y[0], face.z[0]};
         if (face_test(p0, face.normal, kEyeDistance) > 0) {
             face.visible = 1;
-            face.colour = uint8_t(light_intensity(object.x, object.y, object.z, half.x, half.y,
-                                                  half.z) +
-                                  100 * (k + 1));
+            face.colour =
+                uint8_t(light_intensity(object.x, object.y, object.z, half.x, half.y, half.z) +
+                        100 * (k + 1));
         }
         const int32_t to_light = mul32(kShadowLightX - p0.x, face.normal.x) +
                                  mul32(kShadowLightY - p0.y, face.normal.y) +
@@ -273,8 +275,8 @@ void erase_new_page() {
     set_write_mode(0);
 }
 
-void set_object(Scene7Object& object, const int8_t* vertices, int16_t count,
-                const uint8_t* faces, int16_t face_bytes) {
+void set_object(Scene7Object& object, const int8_t* vertices, int16_t count, const uint8_t* faces,
+                int16_t face_bytes) {
     object.vertices = vertices;
     object.vertex_count = count;
     object.face_bytes = faces;
@@ -349,7 +351,8 @@ int scene7_motion(uint16_t fc) {
 }
 
 void scene7() {
-    for (int i = 0; i < kScene7PyramidVertices * 3; ++i) pyramid_vertices[i] = hex_pyramid_vertices[i];
+    for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
+        pyramid_vertices[i] = hex_pyramid_vertices[i];
     for (int i = 0; i < kScene7PyramidFaceBytes; ++i) pyramid_faces[i] = hex_pyramid_faces[i];
     for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = cube7_vertices[i];
     for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = cube7_faces[i];

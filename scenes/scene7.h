@@ -14,7 +14,7 @@ constexpr int kScene7PrismVertices = 12;
 constexpr int kScene7PrismFaceBytes = 44;  // eight faces
 constexpr int kScene7MaxVertices = 12;
 constexpr int kScene7MaxFaces = 20;
-constexpr int kScene7ScratchPair = 20;  // the row-table pair for object 1, shadows and repairs
+constexpr int kScene7ScratchPair = 20;       // the row-table pair for object 1, shadows and repairs
 constexpr uint16_t kScene7LastFrame = 1550;  // a frame that ends above it ends the scene
 constexpr uint8_t kScene7Picture = 3;
 

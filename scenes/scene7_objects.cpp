@@ -12,13 +12,13 @@ const int8_t hex_pyramid_vertices[kScene7PyramidVertices * 3] = {
 };
 
 const uint8_t hex_pyramid_faces[kScene7PyramidFaceBytes] = {
-    0, 1, 6, 0xFF,                //
-    1, 2, 6, 0xFF,                //
-    2, 3, 6, 0xFF,                //
-    3, 4, 6, 0xFF,                //
-    4, 5, 6, 0xFF,                //
-    5, 0, 6, 0xFF,                //
-    0, 5, 4, 3, 2, 1, 0xFF,       //
+    0, 1, 6, 0xFF,              //
+    1, 2, 6, 0xFF,              //
+    2, 3, 6, 0xFF,              //
+    3, 4, 6, 0xFF,              //
+    4, 5, 6, 0xFF,              //
+    5, 0, 6, 0xFF,              //
+    0, 5, 4, 3,    2, 1, 0xFF,  //
 };
 
 const int8_t cube7_vertices[kScene7CubeVertices * 3] = {
@@ -58,12 +58,12 @@ const int8_t hex_prism_vertices[kScene7PrismVertices * 3] = {
 };
 
 const uint8_t hex_prism_faces[kScene7PrismFaceBytes] = {
-    0, 1, 7,  6, 0xFF,          //
-    1, 2, 8,  7, 0xFF,          //
-    2, 3, 9,  8, 0xFF,          //
-    3, 4, 10, 9, 0xFF,          //
-    4, 5, 11, 10, 0xFF,         //
-    5, 0, 6,  11, 0xFF,         //
-    0, 5, 4,  3, 2, 1, 0xFF,    //
-    6, 7, 8,  9, 10, 11, 0xFF,  //
+    0, 1, 7,  6,  0xFF,            //
+    1, 2, 8,  7,  0xFF,            //
+    2, 3, 9,  8,  0xFF,            //
+    3, 4, 10, 9,  0xFF,            //
+    4, 5, 11, 10, 0xFF,            //
+    5, 0, 6,  11, 0xFF,            //
+    0, 5, 4,  3,  2,    1,  0xFF,  //
+    6, 7, 8,  9,  10,   11, 0xFF,  //
 };

@@ -18,8 +18,8 @@ uint8_t scene8_countdown;
 namespace {
 
 constexpr uint8_t kGreetingsPicture = 3;
-constexpr int16_t kPathX = 58;        // the path's centre column
-constexpr int16_t kPathY = 36;        // and row
+constexpr int16_t kPathX = 58;  // the path's centre column
+constexpr int16_t kPathY = 36;  // and row
 constexpr int16_t kStartX = 58;
 constexpr int16_t kStartY = 33;
 constexpr uint16_t kSlideInEnd = 100;  // the lens is on its path from here

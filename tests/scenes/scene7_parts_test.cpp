@@ -26,8 +26,7 @@ const Solid kSolids[] = {
     {"pyramid", hex_pyramid_vertices, kScene7PyramidVertices, hex_pyramid_faces,
      kScene7PyramidFaceBytes, 7},
     {"cube", cube7_vertices, kScene7CubeVertices, cube7_faces, kScene7CubeFaceBytes, 6},
-    {"prism", hex_prism_vertices, kScene7PrismVertices, hex_prism_faces, kScene7PrismFaceBytes,
-     8},
+    {"prism", hex_prism_vertices, kScene7PrismVertices, hex_prism_faces, kScene7PrismFaceBytes, 8},
 };
 
 // Faces as lists of vertex indices, any negative byte closing one.
@@ -35,8 +34,10 @@ std::vector<std::vector<int>> faces_of(const Solid& s) {
     std::vector<std::vector<int>> faces(1);
     for (int b = 0; b < s.face_bytes; ++b) {
         const int8_t v = int8_t(s.faces[b]);
-        if (v < 0) faces.emplace_back();
-        else faces.back().push_back(v);
+        if (v < 0)
+            faces.emplace_back();
+        else
+            faces.back().push_back(v);
     }
     faces.pop_back();
     return faces;
@@ -65,9 +66,9 @@ TEST(Scene7Tables, EverySolidIsClosedAndEveryFaceTurnsOutwards) {
             }
             const int32_t n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                                   e1[0] * e2[1] - e1[1] * e2[0]};
-            EXPECT_GT(int64_t(n[0]) * centre[0] + int64_t(n[1]) * centre[1] +
-                          int64_t(n[2]) * centre[2],
-                      0);
+            EXPECT_GT(
+                int64_t(n[0]) * centre[0] + int64_t(n[1]) * centre[1] + int64_t(n[2]) * centre[2],
+                0);
         }
         // Closed and consistently turned: every edge once each way.
         for (const auto& [edge, count] : edges) {

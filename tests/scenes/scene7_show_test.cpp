@@ -44,8 +44,8 @@ std::array<uint8_t, 768> faded_in_palette(const Picture& card, bool blue) {
     return p;
 }
 
-bool same_entries(const std::array<uint8_t, 768>& a, const std::array<uint8_t, 768>& b,
-                  int first, int last) {
+bool same_entries(const std::array<uint8_t, 768>& a, const std::array<uint8_t, 768>& b, int first,
+                  int last) {
     for (int i = 3 * first; i < 3 * (last + 1); ++i)
         if (a[i] != b[i]) return false;
     return true;

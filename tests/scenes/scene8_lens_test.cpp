@@ -24,16 +24,17 @@ TEST(Scene8Table, EntriesRippleInsideTheEllipseAndReproduceThePictureOutside) {
         uint16_t entry;
     };
     const Case cases[] = {
-        {64, 76, 20556},   // the centre: no displacement
-        {64, 106, 20581},  // t = -5
-        {84, 76, 26316},   // u = -2
-        {64, 136, 20618},  // the product 125,000 is cut to -6,072: t = 2
-        {24, 36, 5483},    // t = 7, u = -7
-        {127, 76, 41996},  // the last row
-        {114, 126, 36606}, // outside the ellipse
-        {0, 0, 0},         // a corner, outside
+        {64, 76, 20556},    // the centre: no displacement
+        {64, 106, 20581},   // t = -5
+        {84, 76, 26316},    // u = -2
+        {64, 136, 20618},   // the product 125,000 is cut to -6,072: t = 2
+        {24, 36, 5483},     // t = 7, u = -7
+        {127, 76, 41996},   // the last row
+        {114, 126, 36606},  // outside the ellipse
+        {0, 0, 0},          // a corner, outside
     };
-    for (const Case& c : cases) EXPECT_EQ(scene8_lens_entry(c.r, c.c), c.entry) << c.r << "," << c.c;
+    for (const Case& c : cases)
+        EXPECT_EQ(scene8_lens_entry(c.r, c.c), c.entry) << c.r << "," << c.c;
     // No pixel is displaced by more than ten rows and ten columns.
     for (int16_t r = 0; r < kScene8LensRows; ++r)
         for (int16_t c = 0; c < kScene8LensColumns; ++c) {
@@ -56,7 +57,8 @@ TEST(Scene8Table, OffsetsBeyondThePictureShowItsNearestRow) {
         {64000, 190, 63680},             // row 200 column 0 -> row 199
         {64969, 194, 63689},             // row 203 column 9 -> row 199
     };
-    for (const Case& c : cases) EXPECT_EQ(scene8_picture_offset(c.offset, c.row), c.shown) << c.offset;
+    for (const Case& c : cases)
+        EXPECT_EQ(scene8_picture_offset(c.offset, c.row), c.shown) << c.offset;
 }
 
 struct Scene8Path : render_test::RenderMachine {};
@@ -74,14 +76,14 @@ TEST_F(Scene8Path, TheLensSlidesInWandersAndSlidesOut) {
         return int16_t((sine_table_127[uint16_t(2 * f) % 360] >> 2) + 36);
     };
     const Case cases[] = {
-        {0, 0, 0, -142, 36, 160},                            // 200 pixels left of the path
+        {0, 0, 0, -142, 36, 160},  // 200 pixels left of the path
         {50, 0, 0, int16_t(path_x(50) - 100), path_y(50), 160},
-        {100, 0, 0, path_x(100), path_y(100), 160},           // on the path
-        {100, 1, 100, path_x(100), path_y(100), 160},         // ending, but not yet counted
+        {100, 0, 0, path_x(100), path_y(100), 160},    // on the path
+        {100, 1, 100, path_x(100), path_y(100), 160},  // ending, but not yet counted
         {101, 1, 100, int16_t(path_x(101) + 2), path_y(101), 159},
         {1401, 1, 1401, path_x(1401), path_y(1401), 159},
         {1560, 1, 1401, int16_t(path_x(1560) + 318), path_y(1560), 159},
-        {40000, 0, 0, path_x(40000), path_y(40000), 160},     // 2f taken in 16 bits
+        {40000, 0, 0, path_x(40000), path_y(40000), 160},  // 2f taken in 16 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.f);
@@ -187,7 +189,8 @@ TEST(Scene8Show, TheLensWandersForItsTimeAndLeavesTheCardAndPaletteAsTheyWere) {
     EXPECT_EQ(run->first_x, -142);
     for (int y = 0; y < 200; ++y)
         for (int x = 10; x < 320; ++x)
-            ASSERT_EQ(run->first_frame[320 * y + x], run->card.pixels[320 * y + x]) << x << "," << y;
+            ASSERT_EQ(run->first_frame[320 * y + x], run->card.pixels[320 * y + x])
+                << x << "," << y;
     EXPECT_NE(run->first_frame, run->card.pixels);
     // It ends beyond the right edge, with every page the clean card again.
     EXPECT_GE(run->last_x, 320);
@@ -210,7 +213,8 @@ TEST(Scene8Show, EscStartsTheExitInsteadOfEndingTheShow) {
         EXPECT_EQ(run->abort_at_return, 0);
         EXPECT_GE(run->ending_start, c.earliest_start);
         EXPECT_LE(run->ending_start, c.latest_start);
-        EXPECT_EQ(run->clock_at_return, run->ending_start + c.first_counted + kScene8SlideOutFrames);
+        EXPECT_EQ(run->clock_at_return,
+                  run->ending_start + c.first_counted + kScene8SlideOutFrames);
         EXPECT_EQ(run->frames_matching, run->frames);
         for (int p = 0; p < 4; ++p) EXPECT_EQ(run->pages[p], run->card.pixels) << p;
     }
