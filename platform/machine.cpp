@@ -66,16 +66,18 @@ Picos Machine::real_now() {
 }
 
 // In real time the clock follows the host's, but never reaches an event that has not been
-// processed, and a safe point processes one event at a time: a late wake-up still shows the
-// program every edge it waits for (a 64 us retrace is shorter than a sleep's overshoot). The
-// lag is gone as soon as the program stops waiting on edges.
+// processed. When the host wakes up late for an event, the machine's time goes on from the
+// event's moment, as far behind the host as the wake-up was late, until the next wait lets it
+// catch up: so the program reacts to an edge (the retrace interrupt re-arming the timer, say)
+// at the machine time of the edge, and a late wake-up never skews the next interrupt.
 Picos Machine::host_time() {
     return config_.clock == ClockMode::Virtual ? virtual_now_ : real_now() - real_origin_;
 }
 
 Picos Machine::now() {
     if (config_.clock == ClockMode::Virtual) return virtual_now_;
-    const Picos t = std::min(real_now() - real_origin_, next_event_ - 1);
+    if (schedule_dirty_) return last_now_;
+    const Picos t = std::min(real_now() - real_origin_ - lag_, next_event_ - 1);
     if (t > last_now_) last_now_ = t;
     return last_now_;
 }
@@ -96,7 +98,10 @@ void Machine::process_events() {
     const Picos t = now();
     for (Device* d : clocked_) d->advance(t);
     Picos next = kNever;
-    for (Device* d : clocked_) next = std::min(next, d->next_event(t));
+    for (Device* d : clocked_) {
+        const Picos e = d->next_event(t);
+        if (e > t) next = std::min(next, e);  // what is due now was just handled by advance()
+    }
     next_event_ = next;
 }
 
@@ -113,11 +118,22 @@ void Machine::deliver_interrupt() {
     }
 }
 
+// One event at a time, and only once the program has had a look at the last one (a port read
+// or a pass of its wait loop): a program that polls a short pulse sees it even when it runs
+// late against the host.
 bool Machine::safe_point() {
     bool processed = false;
-    if (host_time() >= next_event_) {
-        if (config_.clock == ClockMode::Real && next_event_ > last_now_) last_now_ = next_event_;
+    if (schedule_dirty_) {  // a device was reprogrammed: ask again what comes next
+        schedule_dirty_ = false;
         process_events();
+    }
+    if (!unobserved_ && host_time() - lag_ >= next_event_) {
+        if (config_.clock == ClockMode::Real) {
+            if (next_event_ > last_now_) last_now_ = next_event_;
+            lag_ = std::max<Picos>(0, real_now() - real_origin_ - last_now_);
+        }
+        process_events();
+        unobserved_ = true;
         processed = true;
     }
     if (interrupt_flag_) deliver_interrupt();
@@ -125,7 +141,14 @@ bool Machine::safe_point() {
 }
 
 void Machine::idle() {
-    // Something just changed: let the program look before the clock moves on.
+    // Something just changed: the wait loop looks at it before the clock moves on.
+    if (unobserved_) {
+        unobserved_ = false;
+        if (interrupt_flag_) deliver_interrupt();
+        return;
+    }
+    // A wait lets a real-time clock catch up with the host again, up to the next event.
+    lag_ = 0;
     if (safe_point()) return;
     const Picos next = next_event_;
     if (config_.clock == ClockMode::Virtual) {
@@ -157,6 +180,7 @@ uint8_t Machine::in8(uint16_t port) {
         if (d->has_audio()) sync_audio();
         value = d->in8(port);
     }
+    unobserved_ = false;
     safe_point();
     return value;
 }

@@ -125,7 +125,7 @@ public:
     Dos& dos() { return *dos_; }
 
     // Recomputes the next event after a device changed its schedule.
-    void schedule_changed() { next_event_ = 0; }
+    void schedule_changed() { schedule_dirty_ = true; }
 
 private:
     void process_events();
@@ -138,9 +138,12 @@ private:
     Picos virtual_now_ = 0;
     Picos real_origin_ = 0;
     Picos last_now_ = 0;
+    Picos lag_ = 0;  // real time: how far the machine runs behind the host since a late wake-up
     Picos next_event_ = 0;
     Picos last_poll_ = 0;
     bool interrupt_flag_ = false;
+    bool schedule_dirty_ = true;
+    bool unobserved_ = false;  // an event was processed that the program has not looked at yet
     std::array<Routine, 256> vectors_{};
     std::array<Device*, 65536> ports_{};
     std::vector<std::unique_ptr<Device>> devices_;
