@@ -61,6 +61,7 @@ Machine::Routine Machine::default_vector(uint8_t n) const {
 }
 
 Picos Machine::real_now() {
+    if (config_.host_clock) return config_.host_clock();
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() * 1000;
 }
@@ -160,7 +161,10 @@ void Machine::idle() {
     } else {
         const Picos host = host_time();
         const Picos wait = std::min(next, host + kPollInterval) - host;
-        if (wait >= kShortestSleep) std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
+        if (wait >= kShortestSleep) {
+            if (config_.host_sleep) config_.host_sleep(wait);
+            else std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
+        }
         sync_audio();
         const Picos after = host_time();
         if (after - last_poll_ >= kPollInterval) {

@@ -75,6 +75,10 @@ struct MachineConfig {
     std::time_t host_start_time = 0;       // 0: the host's current time (for the RTC)
     bool sound_cards = true;               // install the Sound Blaster and Gravis Ultrasound
     bool collect_audio = true;             // keep the sound output for a host to take
+    // Real time: the host's clock and sleep (null: the steady clock and the thread's sleep).
+    // Tests put a scripted clock here to play late wake-ups.
+    Picos (*host_clock)() = nullptr;
+    void (*host_sleep)(Picos duration) = nullptr;
 };
 
 class Machine {
