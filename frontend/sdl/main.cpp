@@ -88,7 +88,14 @@ public:
         SDL_UpdateTexture(texture_, nullptr, rgb_.data(), 320 * 3);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // The largest 4:3 picture the window holds, centred: 320 x 200 on a monitor's 400 lines.
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        SDL_Rect picture{0, 0, w, w * 3 / 4};
+        if (picture.h > h) picture = SDL_Rect{0, 0, h * 4 / 3, h};
+        picture.x = (w - picture.w) / 2;
+        picture.y = (h - picture.h) / 2;
+        SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
         SDL_RenderPresent(renderer_);
         feed_audio();
     }
@@ -156,8 +163,6 @@ private:
         if (!window_) throw platform::ProgramExit{1};
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        // 320 x 200 on 400 lines of a 4:3 monitor.
-        SDL_RenderSetLogicalSize(renderer_, 640, 480);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 200);
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
