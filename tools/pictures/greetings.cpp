@@ -1,6 +1,7 @@
 // Picture 3: the greetings card. A bottle with its label at the left, a column of greetings to
-// (invented) groups at the right, on a blue wall. Colours 16 and 32..47 only; entry k of the
+// (invented) groups at the right, on a blue wall. Colours 16 and 33..44 only; entry k of the
 // palette is a darker copy of entry 32 + k, so clearing bit 5 of a colour casts a shadow on it.
+// Colour 32 stays unused: its shadow would be entry 0, which the card's palette never sets.
 #include <cmath>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace {
 
 enum : uint8_t {
     kBlack = 16,
-    kWall = 32, kCream = 33, kWallMid = 34, kWallLight = 35, kRed = 36, kRedDark = 37,
+    kWall = 44, kCream = 33, kWallMid = 34, kWallLight = 35, kRed = 36, kRedDark = 37,
     kGold = 38, kGoldLight = 39, kGlassDark = 40, kGlass = 41, kGlassLight = 42, kWhite = 43,
 };
 
@@ -121,9 +122,9 @@ uint8_t shade_card(double x, double y) {
 Picture draw_greetings() {
     Picture p;
     const int card_colours[16][3] = {
-        {14, 18, 34}, {62, 63, 41}, {20, 25, 44}, {26, 32, 52}, {54, 10, 8},  {32, 4, 4},
+        {40, 40, 40}, {62, 63, 41}, {20, 25, 44}, {26, 32, 52}, {54, 10, 8},  {32, 4, 4},
         {52, 38, 10}, {63, 56, 26}, {4, 18, 8},   {8, 30, 14},  {30, 54, 34}, {63, 63, 63},
-        {40, 40, 40}, {24, 24, 24}, {48, 30, 20}, {30, 18, 12},
+        {14, 18, 34}, {24, 24, 24}, {48, 30, 20}, {30, 18, 12},
     };
     for (int k = 0; k < 16; ++k) {
         const int* c = card_colours[k];
