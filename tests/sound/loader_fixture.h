@@ -44,7 +44,7 @@ struct SampleSpec {
     std::vector<int8_t> data;  // padded or cut to words * 2
 };
 
-struct ModuleSpec {
+struct ModuleRecipe {
     std::string signature = "M.K.";  // empty: the 15-sample form
     uint16_t channels = 4;
     uint8_t song_length = 1;
@@ -132,9 +132,9 @@ inline std::vector<int8_t> ramp(size_t n) {
     return d;
 }
 
-// Loads spec on the current machine; 1 or 0 as load_module returns.
-inline uint16_t load(const ModuleSpec& spec) {
-    TempFile f(spec.bytes());
+// Loads recipe on the current machine; 1 or 0 as load_module returns.
+inline uint16_t load(const ModuleRecipe& recipe) {
+    TempFile f(recipe.bytes());
     return load_module(f.path.c_str(), 0);
 }
 

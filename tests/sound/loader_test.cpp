@@ -7,7 +7,7 @@
 #include "sound/player.h"
 #include "tests/sound/loader_fixture.h"
 
-using fixture::ModuleSpec;
+using fixture::ModuleRecipe;
 using fixture::SampleSpec;
 using fixture::SoundPc;
 
@@ -26,7 +26,7 @@ TEST(LoaderTest, SignatureChoosesSamplesAndChannels) {
                           {"8chn", 31, 8}, {"FLT8", 31, 8}, {"", 15, 4}};
     for (const Case& c : cases) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.signature = c.signature;
         m.channels = c.channels;
         m.cell(0, 0, c.channels - 1, 1, 428);
@@ -41,7 +41,7 @@ TEST(LoaderTest, SignatureChoosesSamplesAndChannels) {
 
 TEST(LoaderTest, FifteenSampleLayoutKeepsLoopFieldsAsStored) {
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     m.signature = "";
     m.song_length = 2;
     m.order = {1, 0};
@@ -75,7 +75,7 @@ TEST(LoaderTest, LoopFieldsAreWordsAndThreeBytesMakeALoop) {
     };
     for (const Case& c : cases) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.samples = {SampleSpec{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
         ASSERT_EQ(fixture::load(m), 1);
         const SampleEntry& s = sample_table[0];
@@ -88,7 +88,7 @@ TEST(LoaderTest, LoopFieldsAreWordsAndThreeBytesMakeALoop) {
 
 TEST(LoaderTest, LoopingSampleEndsAtWindowOffset65535AndSkipsItsTail) {
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     // 5998 bytes looping from 4832 for 1164: 5996 bytes kept, 2 read past. The next sample
     // must still start at its own first byte.
     m.samples = {SampleSpec{2999, 0, 64, 2416, 582, fixture::ramp(5998)},
@@ -108,7 +108,7 @@ TEST(LoaderTest, LoopingSampleEndsAtWindowOffset65535AndSkipsItsTail) {
 TEST(LoaderTest, SampleWindowPlacementStaysInsideItsBlock) {
     for (uint16_t words : {1, 7, 8, 100, 32767}) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.samples = {SampleSpec{words, 0, 64, 0, 1, fixture::ramp(words * 2u)}};
         const uint32_t free_before = dos_free_memory();
         ASSERT_EQ(fixture::load(m), 1) << words;
@@ -132,7 +132,7 @@ TEST(LoaderTest, PatternCountCountsEveryOrderEntry) {
     };
     for (const Case c : {Case{false, 20}, Case{true, 26}}) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.song_length = 33;
         m.order.assign(128, 0);
         for (int i = 0; i < 33; ++i) m.order[size_t(i)] = uint8_t(i % 20);
@@ -160,7 +160,7 @@ TEST(LoaderTest, CellsBecomeSampleNoteEffectParameter) {
         {0x30, 0x00, 0x1F, 0x06, 17, 0, 15},  // bits 7..5 of byte 0 are dropped: 16 + 1
     };
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     m.add_patterns(1);
     for (size_t i = 0; i < std::size(cases); ++i) {
         uint8_t* c = &m.patterns[0][i * 16];
@@ -188,7 +188,7 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
     const Case cases[] = {{64, 64, 7, 7, 33, 33}, {200, 64, 0x1F, 15, 200, 128}, {63, 63, 0xF8, 8, 128, 128}};
     for (const Case& c : cases) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.song_length = c.song_in;
         m.samples = {SampleSpec{4, c.finetune_in, c.volume_in, 0, 1, fixture::ramp(8)}};
         ASSERT_EQ(fixture::load(m), 1);
@@ -200,7 +200,7 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
 
 TEST(LoaderTest, EmptySampleInMainMemoryIsSilent) {
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     m.samples = {SampleSpec{0, 0, 50, 0, 4, {}}, SampleSpec{4, 0, 50, 0, 1, fixture::ramp(8)}};
     ASSERT_EQ(fixture::load(m), 1);
     EXPECT_EQ(sample_table[0].default_volume, 0);
@@ -213,19 +213,19 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
     struct Case {
         const char* what;
         size_t cut;  // bytes removed from the end of the file
-        void (*change)(ModuleSpec&);
+        void (*change)(ModuleRecipe&);
     };
     const Case cases[] = {
-        {"song length 0", 0, [](ModuleSpec& m) { m.song_length = 0; }},
-        {"order entry 255", 0, [](ModuleSpec& m) { m.order = {0, 255}; }},
-        {"sample of 32768 words", 0, [](ModuleSpec& m) { m.samples[1].words = 32768; }},
-        {"sample data cut short", 1, [](ModuleSpec&) {}},
-        {"patterns cut short", 1024 + 100 + 16, [](ModuleSpec&) {}},
-        {"headers cut short", 80000, [](ModuleSpec&) {}},
+        {"song length 0", 0, [](ModuleRecipe& m) { m.song_length = 0; }},
+        {"order entry 255", 0, [](ModuleRecipe& m) { m.order = {0, 255}; }},
+        {"sample of 32768 words", 0, [](ModuleRecipe& m) { m.samples[1].words = 32768; }},
+        {"sample data cut short", 1, [](ModuleRecipe&) {}},
+        {"patterns cut short", 1024 + 100 + 16, [](ModuleRecipe&) {}},
+        {"headers cut short", 80000, [](ModuleRecipe&) {}},
     };
     for (const Case& c : cases) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.samples = {SampleSpec{50, 0, 64, 0, 1, fixture::ramp(100)}, SampleSpec{8, 0, 64, 0, 1, {}}};
         m.cell(0, 0, 0, 1, 428);
         c.change(m);
@@ -252,7 +252,7 @@ TEST(LoaderTest, NoSoundDeviceReadsNothingAndMissingFileFails) {
 
 TEST(LoaderTest, ModuleAtAnOffsetInsideAFile) {
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     m.samples = {SampleSpec{4, 0, 33, 0, 1, fixture::constant(8, 5)}};
     fixture::TempFile f(m.bytes(), std::vector<uint8_t>(1234, 0xAA));
     ASSERT_EQ(load_module(f.path.c_str(), 1234), 1);
@@ -264,7 +264,7 @@ TEST(LoaderTest, CardPlacementFromAddress16WithAnExtraLoopByte) {
     SoundPc pc(kDeviceGravis, true);
     ASSERT_EQ(gus_detect(0x240), 1);
     device_code = kDeviceGravis;
-    ModuleSpec m;
+    ModuleRecipe m;
     const std::vector<int8_t> a = fixture::ramp(20), b = fixture::ramp(12);
     // Sample 1 loops over bytes 4..19; sample 2 is empty; sample 3 does not loop.
     m.samples = {SampleSpec{10, 0, 64, 2, 8, a}, SampleSpec{0, 0, 64, 0, 1, {}}, SampleSpec{6, 0, 64, 0, 1, b}};

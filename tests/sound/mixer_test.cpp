@@ -7,7 +7,7 @@
 #include "sound/player.h"
 #include "tests/sound/loader_fixture.h"
 
-using fixture::ModuleSpec;
+using fixture::ModuleRecipe;
 using fixture::SampleSpec;
 using fixture::SoundPc;
 
@@ -15,7 +15,7 @@ namespace {
 
 struct Mixer : ::testing::Test {
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     std::vector<uint8_t> out;
     Mixer() { music_volume = 64; }
     void start(uint16_t rate = 21276) {
@@ -86,7 +86,7 @@ TEST_F(Mixer, OutputBytes) {
         {"-128 on four channels at 64", -128, 64, 4, 0},
     };
     for (const Case& c : cases) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.samples = {SampleSpec{400, 0, 64, 0, 400, fixture::constant(800, c.byte)}};
         for (int ch = 0; ch < c.channels; ++ch) mm.cell(0, 0, ch, 1, 428, 12, c.volume);
         std::swap(m, mm);
@@ -132,7 +132,7 @@ TEST_F(Mixer, SampleEndsWithAndWithoutLoop) {
          {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 52, 56, 60, 64}},
     };
     for (const Case& c : cases) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.samples = {SampleSpec{8, 0, 64, c.loop_start, c.loop_length, data}};
         mm.cell(0, 0, 0, 1, 428);
         std::swap(m, mm);
@@ -177,7 +177,7 @@ TEST_F(Mixer, SamplesPerFrameAtEachRate) {
         uint16_t rate, bytes;
     };
     for (const Case c : {Case{10000, 142}, Case{16129, 230}, Case{21276, 303}, Case{30303, 432}, Case{40000, 571}}) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         std::swap(m, mm);
         start(c.rate);
         EXPECT_EQ(samples_per_frame, c.bytes);

@@ -4,7 +4,7 @@
 #include "sound/player.h"
 #include "tests/sound/loader_fixture.h"
 
-using fixture::ModuleSpec;
+using fixture::ModuleRecipe;
 using fixture::SampleSpec;
 using fixture::SoundPc;
 
@@ -19,7 +19,7 @@ const PlayerDevice recorder = {nullptr, record_pitch, record_start, nullptr};
 
 struct Player : ::testing::Test {
     SoundPc pc;
-    ModuleSpec m;
+    ModuleRecipe m;
     Player() {
         m.samples = {SampleSpec{16, 0, 40, 0, 8, fixture::ramp(32)},
                      SampleSpec{16, 0, 20, 0, 1, fixture::ramp(32)}};
@@ -62,7 +62,7 @@ TEST_F(Player, SetSpeed) {
         uint16_t speed;
     };
     for (const Case c : {Case{175, 6}, Case{3, 3}, Case{31, 31}, Case{32, 6}, Case{0, 0}}) {
-        ModuleSpec fresh = m;
+        ModuleRecipe fresh = m;
         fresh.cell(0, 0, 0, 0, 0, 15, c.parameter);
         std::swap(m, fresh);
         start();
@@ -104,7 +104,7 @@ TEST_F(Player, PositionJumpAndPatternBreak) {
         {"jump past the song's end", 0, -1, 40, 0, {0, 0}},
     };
     for (const Case& c : cases) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.song_length = 6;
         mm.order = {0, 1, 2, 3, 4, 5};  // position n plays pattern n
         mm.add_patterns(6);
@@ -179,7 +179,7 @@ TEST_F(Player, PitchEffectsTickByTick) {
         {"arpeggio past the row", 127, 0, 0xF5, {113, 113, 127, 113, 113}},
     };
     for (const Case& c : cases) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.cell(0, 0, 0, 2, c.period, c.effect, c.parameter);
         std::swap(m, mm);
         start();
@@ -235,7 +235,7 @@ TEST_F(Player, VolumeEffects) {
         {"tremolo", 7, 0x84, {40, 40 + 180 * 4 / 64, 40 + 255 * 4 / 64, 40 + 180 * 4 / 64, 40, 40 - 180 * 4 / 64}},
     };
     for (const Case& c : cases) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.cell(0, 0, 0, 1, 428, c.effect, c.parameter);
         std::swap(m, mm);
         start();
@@ -252,7 +252,7 @@ TEST_F(Player, VolumeEffects) {
 
 TEST_F(Player, TremoloStaysWithinRange) {
     for (uint8_t volume : {0, 4, 60, 64}) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.samples[0].volume = volume;
         mm.cell(0, 0, 0, 1, 428, 7, 0xFF);
         std::swap(m, mm);
@@ -281,7 +281,7 @@ TEST_F(Player, RetriggerAndNoteDelay) {
         {"ED6 at speed 6 never starts", 0xD6, 0, false},
     };
     for (const Case& c : cases) {
-        ModuleSpec mm = m;
+        ModuleRecipe mm = m;
         mm.cell(0, 0, 0, 1, 428, 14, c.parameter);
         std::swap(m, mm);
         start();

@@ -8,7 +8,7 @@
 #include "tests/sound/loader_fixture.h"
 #include "tests/sound/sb_gus_ports.h"
 
-using fixture::ModuleSpec;
+using fixture::ModuleRecipe;
 using fixture::SampleSpec;
 using test::GusWrite;
 
@@ -42,7 +42,7 @@ TEST(ReviewGusInstance, NoteStartStopsTheVoiceBeforeItsFrequency) {
         test::RecordingMachine rm({{0x220, 0x220}, {0x320, 0x327}});
         device_code = kDeviceGravis;
         gus_port = 0x220;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.samples = {SampleSpec{16, 0, 64, c.loop_start, c.loop_length, fixture::ramp(32)}};
         m.cell(0, 0, 0, 1, 428);
         ASSERT_EQ(fixture::load(m), 1);

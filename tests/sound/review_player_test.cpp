@@ -7,7 +7,7 @@
 #include "sound/player.h"
 #include "tests/sound/loader_fixture.h"
 
-using fixture::ModuleSpec;
+using fixture::ModuleRecipe;
 using fixture::SampleSpec;
 using fixture::SoundPc;
 
@@ -17,7 +17,7 @@ int starts[kMaxChannels];
 void count_start(uint16_t c) { ++starts[c]; }
 const PlayerDevice counting = {nullptr, nullptr, count_start, nullptr};
 
-void start_player(const ModuleSpec& m) {
+void start_player(const ModuleRecipe& m) {
     ASSERT_EQ(fixture::load(m), 1);
     player_init();
     for (int& s : starts) s = 0;
@@ -29,7 +29,7 @@ void start_player(const ModuleSpec& m) {
 TEST(ReviewPlayer, PendingSampleFinetuneAndTarget) {
     SoundPc pc;
     music_volume = 64;
-    ModuleSpec m;
+    ModuleRecipe m;
     m.samples = {SampleSpec{16, 0, 40, 0, 1, fixture::ramp(32)}, SampleSpec{16, 8, 20, 0, 1, fixture::ramp(32)}};
     m.cell(0, 0, 0, 1, 428);
     m.cell(0, 1, 0, 2, 0);
@@ -77,7 +77,7 @@ TEST(ReviewPlayer, PitchEffectsBothWays) {
     };
     for (const Case& c : cases) {
         SoundPc pc;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.samples = {SampleSpec{16, 0, 40, 0, 1, fixture::ramp(32)}};
         m.cell(0, 0, 0, 1, c.first_period);
         // Vibrato resets its position with a new note; portamento keeps the old pitch.
@@ -112,7 +112,7 @@ TEST(ReviewMixer, SampleEndFollowsTheSampleNamedByAPortamento) {
     for (const Case& c : cases) {
         SoundPc pc;
         music_volume = 64;
-        ModuleSpec m;
+        ModuleRecipe m;
         m.samples = {SampleSpec{400, 0, 64, 0, 1, a},
                      SampleSpec{1100, 0, 64, c.loop_start_words, 2, fixture::constant(2200, 0)}};
         m.cell(0, 0, 0, 1, 428);
