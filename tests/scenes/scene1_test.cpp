@@ -8,38 +8,21 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "core/state.h"
-#include "core/tables.h"
-#include "display/palette.h"
-#include "display/picture.h"
-#include "display/vga.h"
-#include "pc/pc.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
-#include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
 #include "scenes/scenes.h"
-#include "sound/sound.h"
+#include "tests/support/scene_machine.h"
 
 namespace {
 
-struct Picture {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(kPicturePixels, 0);
-    std::array<uint8_t, 768> palette{};  // 6-bit, entries 0..255
-};
+using scene_test::Picture;
 
 Picture decode(uint8_t index) {
-    Picture p;
-    fade_first = 0;
-    fade_count = 256;
-    EXPECT_EQ(decode_picture(picture_bank + picture_offsets[index], p.palette.data(),
-                             p.pixels.data(), kPictureRecordBytes[index]),
-              0);
+    uint8_t status = 0;
+    Picture p = scene_test::decode(index, &status);
+    EXPECT_EQ(status, 0);
     return p;
 }
 
@@ -53,66 +36,34 @@ struct Shown {
     std::array<uint8_t, 768> dac{};
 };
 
-struct SceneHost : platform::Host {
-    std::function<void(const platform::Frame&)> on_frame;
-    std::function<void()> on_poll;
-    void console_write(std::string_view) override {}
-    int read_key() override { return 27; }
-    void frame_composed(const platform::Frame& f) override {
-        if (on_frame) on_frame(f);
-    }
-    void poll() override {
-        if (on_poll) on_poll();
-    }
-};
-
-platform::MachineConfig quiet() {
-    platform::MachineConfig c;
-    c.clock = platform::ClockMode::Virtual;
-    c.sound_cards = false;
-    c.collect_audio = false;
-    return c;
-}
-
 // The machine as the main line hands it to the first scene: tables, keyboard handler, palette
 // buffers, the graphics mode, the fader as frame hook and the retrace-locked interrupt running.
 struct Scene1 : ::testing::Test {
-    SceneHost host;
-    platform::Machine machine{host, quiet()};
+    scene_test::FrameHost host;
+    platform::Machine machine{host, scene_test::quiet_config()};
     Picture title, rose;
     std::vector<Shown> shown;
     bool record_pixels = true;
 
     void SetUp() override {
         machine.make_current();
-        set_picture_bank();
-        build_picture_offsets();
-        build_sqrt_table();
-        build_sine_table();
-        build_sine_table_127();
+        scene_test::load_pictures();
+        scene_test::build_tables();
         install_keyboard_handler();
-        target_palette = far_address(dos_alloc(768));
-        dac_palette = far_address(dos_alloc(768));
+        scene_test::allocate_palettes();
         title = decode(0);
         rose = decode(2);
         // The shared state as the program starts: other tests of this binary change it.
-        key_scancode = 0;
-        abort_requested = 0;
+        scene_test::reset_keys_and_fader();
         frame_clock = 0;
         music_volume = 64;
         display_start = 0;
-        fade_first = 0;
-        fade_count = 256;
-        fade_steps = 0;
         column_store_mode = 0;
         // The dirty rectangles as the program starts.
         dirty_top = dirty_bottom = prev_dirty_top = prev_dirty_bottom = 0;
         dirty_left = dirty_right = prev_dirty_left = prev_dirty_right = 0;
-        ASSERT_EQ(sound_setup(kDeviceNone, 0, 7, 0), 1);
-        set_unchained_mode();
-        set_max_scan_line(1);
-        frame_hook = palette_fader;
-        ASSERT_EQ(sound_start(10000), 1);
+        scene_test::set_scene_mode();
+        ASSERT_TRUE(scene_test::start_interrupt(10000));
         retrace_ticks = 0;
         host.on_frame = [this](const platform::Frame& f) {
             Shown s;
@@ -126,18 +77,10 @@ struct Scene1 : ::testing::Test {
             shown.push_back(s);
         };
     }
-    void TearDown() override {
-        host.on_frame = nullptr;
-        host.on_poll = nullptr;
-        sound_stop();
-        restore_keyboard_handler();
-        frame_hook = scene_hook = empty_hook;
-    }
+    void TearDown() override { scene_test::hand_back(host); }
 
     platform::Vga& vga() { return machine.vga(); }
-    uint8_t pixel(uint16_t page, int x, int y) {
-        return vga().plane(x & 3, uint16_t(page + 80 * y + (x >> 2)));
-    }
+    uint8_t pixel(uint16_t page, int x, int y) { return scene_test::pixel(vga(), page, x, y); }
     // Pixels of the page that differ from the title card; empty when it is the card.
     struct Changes {
         int count = 0, left = 320, right = -1, top = 200, bottom = -1;
@@ -156,12 +99,7 @@ struct Scene1 : ::testing::Test {
             }
         return c;
     }
-    void put_title(uint16_t page) {
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x)
-                vga().set_plane(x & 3, uint16_t(page + 80 * y + (x >> 2)),
-                                title.pixels[size_t(320 * y + x)]);
-    }
+    void put_title(uint16_t page) { scene_test::put_page(vga(), page, title.pixels); }
     const Shown* first_shown_at(uint16_t clock) const {
         for (const Shown& s : shown)
             if (!s.blanked && s.clock == clock) return &s;

@@ -2,23 +2,11 @@
 // card scene hands over: the card in all four pages, its colours in dac_palette and on the
 // DAC, and a little of the cube's last two frames left in the two pages drawn last.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "core/state.h"
-#include "core/tables.h"
-#include "display/palette.h"
-#include "display/picture.h"
-#include "display/vga.h"
-#include "pc/pc.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
-#include "render/polygon.h"
-#include "sound/sound.h"
+#include "tests/support/scene_machine.h"
 
 namespace scene2_test {
 
@@ -29,71 +17,58 @@ struct Shown {
     std::array<uint8_t, 768> dac{};
 };
 
-class CaptureHost : public platform::Host {
+class CaptureHost : public scene_test::FrameHost {
 public:
     std::vector<Shown> frames;
     bool capturing = false;
     int esc_at_clock = -1;  // press Esc once frame_clock reaches this
     platform::Machine* machine = nullptr;
 
-    void console_write(std::string_view) override {}
-    int read_key() override { return 27; }
-    void frame_composed(const platform::Frame& f) override {
-        if (!capturing) return;
-        Shown& s = frames.emplace_back();
-        s.clock = frame_clock;
-        s.pixels = f.pixels;
-        s.dac = f.dac;
+    CaptureHost() {
+        on_frame = [this](const platform::Frame& f) {
+            if (!capturing) return;
+            Shown& s = frames.emplace_back();
+            s.clock = frame_clock;
+            s.pixels = f.pixels;
+            s.dac = f.dac;
+        };
+        on_poll = [this] {
+            if (esc_at_clock >= 0 && capturing && frame_clock >= esc_at_clock) {
+                machine->keyboard().press(1);
+                esc_at_clock = -1;
+            }
+        };
     }
-    void poll() override {
-        if (esc_at_clock >= 0 && capturing && frame_clock >= esc_at_clock) {
-            machine->keyboard().press(1);
-            esc_at_clock = -1;
-        }
-    }
+    CaptureHost(const CaptureHost&) = delete;
+    CaptureHost& operator=(const CaptureHost&) = delete;
 };
 
 // Where the cube's leftovers sit, in the page drawn last and the one before it.
 constexpr uint8_t kResidueColour = 250;  // neither a card colour nor one of the ring's
 constexpr uint16_t kLastPage = 16000, kPageBefore = 0, kFirstPage = 32000;
 
-inline platform::MachineConfig silent_config() {
-    platform::MachineConfig c;
-    c.sound_cards = false;
-    c.collect_audio = false;
-    return c;
-}
-
 struct Scene2Show : ::testing::Test {
     CaptureHost host;
-    platform::Machine machine{host, silent_config()};
+    platform::Machine machine{host, scene_test::quiet_config()};
     std::vector<uint8_t> card = std::vector<uint8_t>(64000);
     std::array<uint8_t, 768> card_palette{};
 
     void SetUp() override {
         host.machine = &machine;
         machine.make_current();
-        build_sqrt_table();
-        build_sine_table();
-        build_sine_table_127();
-        set_picture_bank();
-        build_picture_offsets();
-        target_palette = far_address(dos_alloc(768));
-        dac_palette = far_address(dos_alloc(768));
-        ASSERT_EQ(sound_setup(kDeviceNone, 0, 7, 0), 1);
+        scene_test::build_tables();
+        scene_test::load_pictures();
+        scene_test::allocate_palettes();
         install_keyboard_handler();
-        set_unchained_mode();
-        set_max_scan_line(1);
-        frame_hook = palette_fader;
-        ASSERT_EQ(sound_start(10000), 1);
+        scene_test::set_scene_mode();
+        ASSERT_TRUE(scene_test::start_interrupt(10000));
         // Into the steady beat: every retrace from here on runs the interrupt.
         wait_ticks_then_clear();
         wait_ticks_then_clear();
         hand_over_title_card();
     }
     void TearDown() override {
-        sound_stop();
-        restore_keyboard_handler();
+        scene_test::stop_interrupt();
         frame_hook = scene_hook = empty_hook;
         key_scancode = 0;
         abort_requested = 0;
@@ -132,25 +107,14 @@ struct Scene2Show : ::testing::Test {
     }
 
     platform::Vga& vga() { return machine.vga(); }
-    void write_card(uint16_t page) {
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x)
-                vga().set_plane(x & 3, uint16_t(page + 80 * y + (x >> 2)), card[320 * y + x]);
-    }
+    void write_card(uint16_t page) { scene_test::put_page(vga(), page, card); }
     void paint(uint16_t page, int left, int right, int top, int bottom) {
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
                 vga().set_plane(x & 3, uint16_t(page + 80 * y + (x >> 2)), kResidueColour);
     }
-    uint8_t pixel(uint16_t page, int x, int y) {
-        return vga().plane(x & 3, uint16_t(page + 80 * y + (x >> 2)));
-    }
-    std::vector<uint8_t> page_pixels(uint16_t page) {
-        std::vector<uint8_t> p(64000);
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) p[320 * y + x] = pixel(page, x, y);
-        return p;
-    }
+    uint8_t pixel(uint16_t page, int x, int y) { return scene_test::pixel(vga(), page, x, y); }
+    std::vector<uint8_t> page_pixels(uint16_t page) { return scene_test::page_pixels(vga(), page); }
 };
 
 }  // namespace scene2_test

@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <vector>
 
-#include "core/state.h"
-#include "core/tables.h"
-#include "display/palette.h"
-#include "display/vga.h"
-#include "pc/pc.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
 #include "scenes/scene5.h"
 #include "scenes/scenes.h"
-#include "sound/sound.h"
+#include "tests/support/scene_machine.h"
 
 namespace {
 
@@ -27,25 +18,9 @@ struct Shown {
     uint32_t hash = 0;                    // FNV-1a of the 64,000 pixels
 };
 
-struct Scene5Host : platform::Host {
-    std::function<void(const platform::Frame&)> on_frame;
-    void console_write(std::string_view) override {}
-    int read_key() override { return 27; }
-    void frame_composed(const platform::Frame& f) override {
-        if (on_frame) on_frame(f);
-    }
-};
-
-platform::MachineConfig silent() {
-    platform::MachineConfig c;
-    c.sound_cards = false;
-    c.collect_audio = false;
-    return c;
-}
-
 struct Scene5Show : ::testing::Test {
-    Scene5Host host;
-    platform::Machine machine{host, silent()};
+    scene_test::FrameHost host;
+    platform::Machine machine{host, scene_test::quiet_config()};
     std::vector<Shown> shown;
     bool recording = false;
     // Bytes for the keyboard controller, each sent as the nth frame of the scene is composed.
@@ -55,14 +30,10 @@ struct Scene5Show : ::testing::Test {
         machine.make_current();
         key_scancode = 0;
         abort_requested = 0;
-        build_sqrt_table();
-        build_sine_table();
-        build_sine_table_127();
+        scene_test::build_tables();
         install_keyboard_handler();
-        target_palette = far_address(dos_alloc(768));
-        dac_palette = far_address(dos_alloc(768));
-        set_unchained_mode();
-        set_max_scan_line(1);
+        scene_test::allocate_palettes();
+        scene_test::set_scene_mode();
         // The previous scene's colours: a ramp in 0..63, the rest black but for a marker on
         // the two entries around the ring's ramp.
         for (int i = 0; i < 64; ++i) set_dac_entry(uint8_t(i), 0, 0, uint8_t(i));
@@ -71,9 +42,7 @@ struct Scene5Show : ::testing::Test {
         fade_first = 0;
         fade_count = 64;
         fade_steps = 0;
-        ASSERT_EQ(sound_setup(kDeviceNone, 0, 7, 0), 1);
-        frame_hook = palette_fader;
-        ASSERT_EQ(sound_start(22000), 1);
+        ASSERT_TRUE(scene_test::start_interrupt(22000));
         host.on_frame = [this](const platform::Frame& f) {
             if (!recording) return;
             for (const auto& k : keys)
@@ -89,10 +58,7 @@ struct Scene5Show : ::testing::Test {
             shown.push_back(s);
         };
     }
-    void TearDown() override {
-        sound_stop();
-        restore_keyboard_handler();
-    }
+    void TearDown() override { scene_test::stop_interrupt(); }
 
     void play() {
         retrace_ticks = 0;  // the scene before ends on a wait that clears it

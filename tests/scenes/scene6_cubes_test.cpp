@@ -5,41 +5,24 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "core/tables.h"
-#include "display/palette.h"
-#include "display/picture.h"
-#include "display/vga.h"
-#include "pc/pc.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
 #include "render/column_routine.h"
-#include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
 #include "scenes/scene6.h"
 #include "scenes/scenes.h"
-#include "sound/sound.h"
+#include "tests/support/scene_machine.h"
 
 namespace {
 
-struct Picture {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(kPicturePixels, 0);
-    std::array<uint8_t, 768> palette{};  // 6-bit, entries 0..255
-};
+using scene_test::Picture;
 
 Picture decode(uint8_t index) {
-    Picture p;
-    fade_first = 0;
-    fade_count = 256;
-    EXPECT_EQ(decode_picture(picture_bank + picture_offsets[index], p.palette.data(),
-                             p.pixels.data(), kPictureRecordBytes[index]),
-              0);
+    uint8_t status = 0;
+    Picture p = scene_test::decode(index, &status);
+    EXPECT_EQ(status, 0);
     return p;
 }
 
@@ -149,79 +132,34 @@ struct Capture {
     std::vector<uint8_t> pixels;
 };
 
-struct SceneHost : platform::Host {
-    std::function<void(const platform::Frame&)> on_frame;
-    std::function<void()> on_poll;
-    void console_write(std::string_view) override {}
-    int read_key() override { return 27; }
-    void frame_composed(const platform::Frame& f) override {
-        if (on_frame) on_frame(f);
-    }
-    void poll() override {
-        if (on_poll) on_poll();
-    }
-};
-
-platform::MachineConfig quiet() {
-    platform::MachineConfig c;
-    c.clock = platform::ClockMode::Virtual;
-    c.sound_cards = false;
-    c.collect_audio = false;
-    return c;
-}
-
 // The machine as the main line hands it to a scene: tables, keyboard handler, palette buffers,
 // the graphics mode, the fader as frame hook and the retrace-locked interrupt running.
 struct Scene6 : ::testing::Test {
-    SceneHost host;
-    platform::Machine machine{host, quiet()};
+    scene_test::FrameHost host;
+    platform::Machine machine{host, scene_test::quiet_config()};
     Picture rose, letter;
 
     void SetUp() override {
         machine.make_current();
-        set_picture_bank();
-        build_picture_offsets();
-        build_sqrt_table();
-        build_sine_table();
-        build_sine_table_127();
+        scene_test::load_pictures();
+        scene_test::build_tables();
         install_keyboard_handler();
-        target_palette = far_address(dos_alloc(768));
-        dac_palette = far_address(dos_alloc(768));
+        scene_test::allocate_palettes();
         rose = decode(2);
         letter = decode(1);
-        key_scancode = 0;
-        abort_requested = 0;
+        scene_test::reset_keys_and_fader();
         display_start = 0;
-        fade_first = 0;
-        fade_count = 256;
-        fade_steps = 0;
         frame_clock = 0;
         dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;
-        ASSERT_EQ(sound_setup(kDeviceNone, 0, 7, 0), 1);
-        set_unchained_mode();
-        set_max_scan_line(1);
-        frame_hook = palette_fader;
-        ASSERT_EQ(sound_start(10000), 1);
+        scene_test::set_scene_mode();
+        ASSERT_TRUE(scene_test::start_interrupt(10000));
         retrace_ticks = 0;
     }
-    void TearDown() override {
-        host.on_frame = nullptr;
-        host.on_poll = nullptr;
-        sound_stop();
-        restore_keyboard_handler();
-        frame_hook = scene_hook = empty_hook;
-    }
+    void TearDown() override { scene_test::hand_back(host); }
 
     platform::Vga& vga() { return machine.vga(); }
-    uint8_t pixel(uint16_t page, int x, int y) {
-        return vga().plane(x & 3, uint16_t(page + 80 * y + (x >> 2)));
-    }
-    std::vector<uint8_t> page_pixels(uint16_t page) {
-        std::vector<uint8_t> p(64000);
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) p[320 * y + x] = pixel(page, x, y);
-        return p;
-    }
+    uint8_t pixel(uint16_t page, int x, int y) { return scene_test::pixel(vga(), page, x, y); }
+    std::vector<uint8_t> page_pixels(uint16_t page) { return scene_test::page_pixels(vga(), page); }
     // Offsets of display memory below 64,000 in any plane that do not hold colour.
     int bytes_not(uint8_t colour) {
         int n = 0;
