@@ -19,13 +19,6 @@ namespace {
 
 using scene_test::Picture;
 
-Picture decode(uint8_t index) {
-    uint8_t status = 0;
-    Picture p = scene_test::decode(index, &status);
-    EXPECT_EQ(status, 0);
-    return p;
-}
-
 // What the monitor showed, with the scene's clock and fader as they stood at that moment.
 struct Shown {
     uint16_t clock = 0;
@@ -51,8 +44,8 @@ struct Scene1 : ::testing::Test {
         scene_test::build_tables();
         install_keyboard_handler();
         scene_test::allocate_palettes();
-        title = decode(0);
-        rose = decode(2);
+        title = scene_test::decode_checked(0);
+        rose = scene_test::decode_checked(2);
         // The shared state as the program starts: other tests of this binary change it.
         scene_test::reset_keys_and_fader();
         frame_clock = 0;

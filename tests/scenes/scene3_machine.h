@@ -27,7 +27,9 @@ public:
         scene_test::set_scene_mode();
         reset_scene3_state();
     }
-    uint8_t pixel(uint16_t page, int x, int y) { return scene_test::pixel(machine.vga(), page, x, y); }
+    uint8_t pixel(uint16_t page, int x, int y) {
+        return scene_test::pixel(machine.vga(), page, x, y);
+    }
 
     scene_test::FrameHost host;
     platform::Machine machine;

@@ -19,13 +19,6 @@ namespace {
 
 using scene_test::Picture;
 
-Picture decode(uint8_t index) {
-    uint8_t status = 0;
-    Picture p = scene_test::decode(index, &status);
-    EXPECT_EQ(status, 0);
-    return p;
-}
-
 // Which surface a pixel shows: the rose cube, the letter cube or the background.
 enum class Surface { Rose, Letter, Background };
 
@@ -145,8 +138,8 @@ struct Scene6 : ::testing::Test {
         scene_test::build_tables();
         install_keyboard_handler();
         scene_test::allocate_palettes();
-        rose = decode(2);
-        letter = decode(1);
+        rose = scene_test::decode_checked(2);
+        letter = scene_test::decode_checked(1);
         scene_test::reset_keys_and_fader();
         display_start = 0;
         frame_clock = 0;

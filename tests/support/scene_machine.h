@@ -119,6 +119,14 @@ inline Picture decode(uint8_t index, uint8_t* status) {
     return p;
 }
 
+// The same, expecting the decoder to succeed.
+inline Picture decode_checked(uint8_t index) {
+    uint8_t status = 0;
+    Picture p = decode(index, &status);
+    EXPECT_EQ(status, 0);
+    return p;
+}
+
 inline uint8_t pixel(const platform::Vga& vga, uint16_t page, int x, int y) {
     return vga.plane(x & 3, uint16_t(page + 80 * y + (x >> 2)));
 }
@@ -161,7 +169,9 @@ public:
     SceneMachine(const SceneMachine&) = delete;
     SceneMachine& operator=(const SceneMachine&) = delete;
 
-    uint8_t pixel(uint16_t page, int x, int y) { return scene_test::pixel(machine.vga(), page, x, y); }
+    uint8_t pixel(uint16_t page, int x, int y) {
+        return scene_test::pixel(machine.vga(), page, x, y);
+    }
     std::vector<uint8_t> page_pixels(uint16_t page) {
         return scene_test::page_pixels(machine.vga(), page);
     }
