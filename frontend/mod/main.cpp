@@ -222,6 +222,8 @@ int play(const Options& o, uint64_t ticks) {
         return 1;
     }
     engine.start();
+    // Ctrl-C and kill end the playing here, not as an SDL event nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "unchained-mod: %s\n", SDL_GetError());
         return 1;
@@ -239,6 +241,7 @@ int play(const Options& o, uint64_t ticks) {
         return 1;
     }
     std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
     SDL_PauseAudioDevice(dev, 0);
     const uint32_t bytes_per_second = engine.output_rate() * (sb ? 1 : 4);
     std::vector<uint8_t> u8;

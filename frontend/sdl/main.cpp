@@ -204,6 +204,9 @@ private:
 
 int main(int argc, char** argv) {
     (void)argv;
+    // Ctrl-C in the terminal and kill end the program through the terminal's own handlers,
+    // which put the terminal back first; SDL would only queue an event for them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "unchained: no display could be opened (%s)\n", SDL_GetError());
         return 1;
