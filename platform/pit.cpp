@@ -6,8 +6,6 @@ namespace platform {
 
 Pit::Pit(Machine& machine) : machine_(machine) { machine.claim(0x40, 0x43, this); }
 
-int64_t Pit::next_period_end(int64_t /*tick*/) const { return period_start_ + reload_; }
-
 // Mode 2: the counter runs from the reload down to 1, then reloads and pulses IRQ 0.
 // A reload written without a control word takes effect at that moment.
 void Pit::roll_periods(int64_t tick) {

@@ -28,7 +28,6 @@ public:
     uint64_t interrupts_raised() const { return raised_; }
 
 private:
-    int64_t next_period_end(int64_t tick) const;
     void roll_periods(int64_t tick);
 
     Machine& machine_;

@@ -234,8 +234,6 @@ int Recorder::read_key() {
     return 27;  // the answers ran out: as at the end of input, Esc
 }
 
-void Recorder::video_mode_set(uint8_t /*mode*/) {}
-
 void Recorder::take_audio() {
     std::vector<int16_t>& pending = machine_->audio_pending();
     if (pending.empty()) return;

@@ -52,7 +52,6 @@ public:
 
     void console_write(std::string_view text) override;
     int read_key() override;
-    void video_mode_set(uint8_t mode) override;
     void frame_composed(const platform::Frame& frame) override;
 
 private:
