@@ -2,21 +2,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint16_t kGraphicsIndex = 0x3CE;
-constexpr uint16_t kGraphicsData = 0x3CF;
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint16_t kDacReadIndex = 0x3C7;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-
-constexpr uint8_t kSeqMapMask = 2;
-constexpr uint8_t kGcMode = 5;
-constexpr uint8_t kGcBitMask = 8;
-constexpr uint8_t kInputStatusRetrace = 0x08;
+#include "core/ports.h"
 
 constexpr uint16_t kPageBytes = 16000;
 constexpr uint16_t kCleanPage = 48000;
