@@ -46,7 +46,8 @@ set(unchained_bindir \"${CMAKE_INSTALL_BINDIR}\")")
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/unchained.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/unchained-record.1 ${CMAKE_SOURCE_DIR}/docs/man/unchained-mod.1
+install(FILES ${CMAKE_SOURCE_DIR}/docs/man/unchained-record.1
+              ${CMAKE_SOURCE_DIR}/docs/man/unchained-mod.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/share/unchained.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

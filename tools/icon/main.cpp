@@ -1,12 +1,13 @@
 // make_icon DIR SIZE...: the desktop icon, cut from the title picture as the program decodes it,
 // written as DIR/SIZExSIZE/apps/unchained.png for each SIZE, in the icon theme's own layout.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> crop(size_t(kCropWidth) * kCropHeight * 3);
     for (int y = 0; y < kCropHeight; ++y) {
         for (int x = 0; x < kCropWidth; ++x) {
-            const uint8_t* entry = &palette[pixels[size_t(kCropTop + y) * 320 + size_t(kCropLeft + x)] * 3];
+            const uint8_t* entry =
+                &palette[pixels[size_t(kCropTop + y) * 320 + size_t(kCropLeft + x)] * 3];
             for (int c = 0; c < 3; ++c) {
                 // 6-bit DAC components widened as the hosts widen them.
                 crop[(size_t(y) * kCropWidth + size_t(x)) * 3 + size_t(c)] =
