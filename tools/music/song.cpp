@@ -301,8 +301,10 @@ std::vector<Pattern> make_patterns() {
 }
 
 std::vector<uint8_t> make_order() {
+    // The second chorus ends on the final chorus's pattern, the second breakdown turns the first
+    // one round, and the final chorus brings the hook back between two of its own.
     return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2,
-            16, 17, 5, 6, 10, 11, 12, 13, 7, 8, 9, 18, 12, 13, 18, 19};
+            16, 17, 5, 6, 10, 11, 18, 13, 8, 7, 9, 18, 11, 12, 18, 19};
 }
 
 }  // namespace music
