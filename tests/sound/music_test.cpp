@@ -19,6 +19,24 @@ std::vector<uint8_t> read_file(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The 31 sample slots of a module file of 20 patterns: name and the bytes of its data.
+struct FileSample {
+    std::string name;
+    std::vector<int8_t> data;
+};
+std::vector<FileSample> file_samples(const std::vector<uint8_t>& file) {
+    std::vector<FileSample> samples(31);
+    size_t at = 1084 + 20 * 1024;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const char* name = reinterpret_cast<const char*>(&file[20 + 30 * i]);
+        samples[i].name.assign(name, strnlen(name, 22));
+        const size_t bytes = size_t(file[42 + 30 * i] << 8 | file[43 + 30 * i]) * 2;
+        samples[i].data.assign(file.begin() + long(at), file.begin() + long(at + bytes));
+        at += bytes;
+    }
+    return samples;
+}
+
 TEST(MusicTest, GeneratorMakesTheCommittedModule) {
     char dir[] = "/tmp/unchained-music-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -113,18 +131,18 @@ TEST(MusicTest, OnePassOutlastsTheShowAndIsNeverSilent) {
 TEST(MusicTest, TheMixStaysBelowMinusOneDecibelOfFullScale) {
     fixture::SoundPc pc;
     ASSERT_EQ(load_module(kCommitted.c_str(), 0), 1);
-    const std::vector<uint8_t> file = read_file(kCommitted);
-    std::vector<int> largest(sample_count, 0);
-    uint32_t at = 1084 + uint32_t(pattern_count) * 1024;
-    for (uint16_t i = 0; i < sample_count; ++i) {
-        const uint32_t bytes = uint32_t(file[42 + 30 * i] << 8 | file[43 + 30 * i]) * 2;
-        for (uint32_t k = 0; k < bytes; ++k) largest[i] = std::max(largest[i], std::abs(int(int8_t(file[at + k]))));
-        at += bytes;
+    std::vector<int> largest;
+    for (const FileSample& s : file_samples(read_file(kCommitted))) {
+        int top = 0;
+        for (int8_t v : s.data) top = std::max(top, std::abs(int(v)));
+        largest.push_back(top);
     }
     int worst = 0;
     play_one_pass([&](int) {
         int sum = 0;
-        for (uint16_t c = 0; c < 4; ++c) sum += largest[channel_state[c].sample] * (channel_state[c].mix_volume & 0xFF);
+        for (uint16_t c = 0; c < 4; ++c) {
+            sum += largest[channel_state[c].sample] * (channel_state[c].mix_volume & 0xFF);
+        }
         worst = std::max(worst, sum);
     });
     EXPECT_LE(worst, 29204);  // 32768 at -1 dB
@@ -135,17 +153,12 @@ TEST(MusicTest, TheMixStaysBelowMinusOneDecibelOfFullScale) {
 TEST(MusicTest, NothingCutsARingingCrashOrOpenHat) {
     const std::vector<uint8_t> file = read_file(kCommitted);
     ASSERT_EQ(file.size(), 80264u);
-    struct Ring { std::string name; uint32_t bytes = 0; };
-    std::vector<Ring> rings(31);
-    uint32_t at = 1084 + 20 * 1024;
-    for (int i = 0; i < 31; ++i) {
-        const char* name = reinterpret_cast<const char*>(&file[20 + 30 * i]);
-        rings[size_t(i)].name.assign(name, strnlen(name, 22));
-        const uint32_t bytes = uint32_t(file[42 + 30 * i] << 8 | file[43 + 30 * i]) * 2;
-        for (uint32_t k = 0; k < bytes; ++k) {
-            if (std::abs(int(int8_t(file[at + k]))) >= 8) rings[size_t(i)].bytes = k + 1;
+    const std::vector<FileSample> samples = file_samples(file);
+    std::vector<size_t> ring(samples.size(), 0);  // bytes up to the last one of 8 or more
+    for (size_t i = 0; i < samples.size(); ++i) {
+        for (size_t k = 0; k < samples[i].data.size(); ++k) {
+            if (std::abs(int(samples[i].data[k])) >= 8) ring[i] = k + 1;
         }
-        at += bytes;
     }
     // Every note of one pass as (tick, channel, sample, period), speed commands followed.
     struct Note { int tick, channel, sample, period; };
@@ -165,14 +178,14 @@ TEST(MusicTest, NothingCutsARingingCrashOrOpenHat) {
     }
     int checked = 0;
     for (size_t i = 0; i < notes.size(); ++i) {
-        const Ring& ring = rings[size_t(notes[i].sample - 1)];
-        if (ring.name != "crash" && ring.name != "hihat open") continue;
+        const size_t s = size_t(notes[i].sample - 1);
+        if (samples[s].name != "crash" && samples[s].name != "hihat open") continue;
         size_t next = i + 1;
         while (next < notes.size() && notes[next].channel != notes[i].channel) ++next;
         if (next == notes.size()) continue;
         const double bytes_per_tick = 3546836.0 / notes[i].period / 70.086;
-        EXPECT_GE(notes[next].tick - notes[i].tick, ring.bytes / bytes_per_tick)
-            << ring.name << " at tick " << notes[i].tick;
+        EXPECT_GE(notes[next].tick - notes[i].tick, double(ring[s]) / bytes_per_tick)
+            << samples[s].name << " at tick " << notes[i].tick;
         ++checked;
     }
     EXPECT_GT(checked, 0);

@@ -134,7 +134,8 @@ Sample make_hat_open() {
     return {"hihat open", to_bytes(w, 100), 64, 0, 0};
 }
 
-// The crash rings on a channel of its own for about 0.55 s, so it is struck where the lead rests.
+// The crash rings for about half a second; it is struck on the lead's channel while the lead rests,
+// so no drum cuts it.
 Sample make_crash() {
     std::vector<double> w = metal(9000, 0.2, 0xC0FFEEu);
     low_pass(w, 0.7);
@@ -220,7 +221,7 @@ Sample make_flute() {
         const double phase = double(i) / 32.0;
         const double tone = std::sin(2 * kPi * phase) + 0.35 * std::sin(4 * kPi * phase) +
                             0.12 * std::sin(6 * kPi * phase);
-        const double breath = i < kAttack - 64 ? 0.5 * noise.next() * (1.0 - attack(i, kAttack - 64)) : 0.0;
+        const double breath = 0.5 * noise.next() * (1.0 - attack(i, kAttack - 64));
         w[i] = (tone + breath) * attack(i, 160);
     }
     return {"lead flute", to_bytes(w, 112), 64, kAttack, kLoop};
@@ -297,7 +298,6 @@ std::vector<Sample> make_samples(uint32_t sample_bytes) {
     s[kPadMinor - 1] = make_pad("pad minor", 3);
     s[kLead - 1] = make_lead();
     s[kPluck - 1] = make_pluck();
-
     s[kTom - 1] = make_tom();
     s[kChoir - 1] = make_choir();
     s[kFlute - 1] = make_flute();
