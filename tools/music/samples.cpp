@@ -307,7 +307,7 @@ std::vector<Sample> make_samples(uint32_t sample_bytes) {
     if (used >= sample_bytes || (sample_bytes - used) % 2 != 0) throw std::runtime_error("sample budget");
     s[kBell - 1] = make_bell(sample_bytes - used);
     // Default volumes: the balance of the mix when a cell sets none.
-    const uint8_t volumes[kInstrumentCount] = {64, 58, 34, 30, 40, 40, 48, 48, 48, 40, 52, 56, 60, 44};
+    const uint8_t volumes[kInstrumentCount] = {64, 58, 34, 30, 40, 40, 48, 48, 54, 40, 52, 56, 60, 38};
     for (size_t i = 0; i < s.size(); ++i) s[i].volume = volumes[i];
     return s;
 }
