@@ -127,10 +127,7 @@ void bass(Builder& b, Bass style, const Chord* chords, int per_pattern) {
             for (int i = 0; i < span; i += 16) b.note(r + i, 1, kBass, root);
         } else if (style == Bass::Eighths) {
             static const int kLine[8] = {0, 0, 12, 0, 7, 0, 12, 7};
-            for (int i = 0; i < span; i += 4) {
-                const int n = root + kLine[(i / 4) % 8];
-                b.note(r + i, 1, kBass, n > 36 ? n - 12 : n);
-            }
+            for (int i = 0; i < span; i += 4) b.note(r + i, 1, kBass, root + kLine[(i / 4) % 8]);
         }
     }
 }
