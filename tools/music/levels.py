@@ -126,7 +126,7 @@ def main():
                                      check=True, capture_output=True, text=True).stderr
                 below_60 = next(line.split()[-1] for line in low.splitlines()
                                 if line.startswith("RMS lev dB"))
-    print(f"{device} {rate}: one pass {total} ticks, peak {db(peak):.2f} dBFS, "
+    print(f"{device}{' ' + rate if device == 'sb' else ''}: one pass {total} ticks, peak {db(peak):.2f} dBFS, "
           f"RMS below 60 Hz {below_60} dBFS")
     print(f"{'section':14}" + "".join(f"{r:>8}" for r in table))
     for i, title in enumerate(["whole song"] + [s for _, s in sections]):
