@@ -3,14 +3,10 @@
 #include <cstring>
 #include <exception>
 
+#include "sound/player.h"
 #include "tools/music/music.h"
 
 namespace {
-
-// Finetune-0 periods of notes 1..36.
-constexpr uint16_t kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                                   428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                                   214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 void put16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(uint8_t(value >> 8));
@@ -54,7 +50,8 @@ std::vector<uint8_t> build_module() {
     put_text(out, "M.K.", 4);
     for (const Pattern& p : patterns) {
         for (const Cell& c : p) {
-            const uint16_t period = c.note ? kPeriods[c.note - 1] : 0;
+            // The finetune-0 row of the player's table: the period the loader turns back into c.note.
+            const uint16_t period = c.note ? uint16_t(period_table[c.note - 1]) : 0;
             out.push_back(uint8_t((c.sample & 0xF0) | (period >> 8)));
             out.push_back(uint8_t(period));
             out.push_back(uint8_t(((c.sample & 0x0F) << 4) | (c.effect & 0x0F)));

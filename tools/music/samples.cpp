@@ -1,7 +1,10 @@
 // The module's instruments, synthesised. Tuning: a waveform cycle of 32 bytes played at period
 // 428 (note C-2, 8287 Hz) is the note C; drums are made at 16574 Hz and played at C-3.
 // Looping instruments repeat a whole number of cycles of every partial, so their loops join
-// without a step; the others decay to silence before their last byte.
+// without a step; their attack reaches the settled tone a little before the loop starts, so the
+// byte before the loop start is the loop's last byte and a card that restarts one byte early
+// plays the tone on. The others decay to silence before their last byte. Nothing is made to
+// sound below 60 Hz: the kick settles at 62 Hz and the bass is never played below C-2.
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -46,6 +49,11 @@ void fade_out(std::vector<double>& wave, size_t n) {
     }
 }
 
+// Rises from 0 to exactly 1 over `rise` samples along a quarter sine, then stays at 1.
+double attack(size_t i, size_t rise) {
+    return i < rise ? std::sin(0.5 * kPi * double(i) / double(rise)) : 1.0;
+}
+
 // One-pole filters over a whole buffer.
 void low_pass(std::vector<double>& wave, double a) {
     double y = 0;
@@ -71,7 +79,7 @@ std::vector<double> kick(size_t n, double decay) {
     double phase = 0;
     for (size_t i = 0; i < n; ++i) {
         const double t = double(i) / kDrumRate;
-        const double f = 48 + 130 * std::exp(-t / 0.025);
+        const double f = 62 + 130 * std::exp(-t / 0.025);
         phase += f / kDrumRate;
         w[i] = std::tanh(1.6 * std::sin(2 * kPi * phase) * std::exp(-t / decay));
     }
@@ -126,14 +134,13 @@ Sample make_hat_open() {
     return {"hihat open", to_bytes(w, 100), 64, 0, 0};
 }
 
-Sample make_kick_crash(size_t n) {
-    std::vector<double> k = kick(n, 0.07);
-    std::vector<double> c = metal(n, 0.35, 0xC0FFEEu);
-    low_pass(c, 0.7);
-    std::vector<double> w(n);
-    for (size_t i = 0; i < n; ++i) w[i] = 0.75 * k[i] + 0.6 * c[i];
-    fade_out(w, n / 3);
-    return {"kick and crash", to_bytes(w, 120), 64, 0, 0};
+// The crash rings for about half a second; it is struck on the lead's channel while the lead rests,
+// so no drum cuts it.
+Sample make_crash() {
+    std::vector<double> w = metal(9000, 0.2, 0xC0FFEEu);
+    low_pass(w, 0.7);
+    fade_out(w, 3000);
+    return {"crash", to_bytes(w, 120), 64, 0, 0};
 }
 
 Sample make_tom() {
@@ -155,7 +162,7 @@ Sample make_bass() {
     std::vector<double> w(kAttack + kLoop);
     for (size_t i = 0; i < w.size(); ++i) {
         const double phase = double(i % kCycle) / kCycle;
-        const double settle = i < kAttack ? 1.0 - double(i) / kAttack : 0.0;
+        const double settle = i < kAttack - kCycle ? 1.0 - double(i) / (kAttack - kCycle) : 0.0;
         double v = 0;
         for (int h = 1; h <= 16; ++h) {
             const double steady = h <= 4 ? 1.0 / h : 0.25 / (h * h) * 4;
@@ -184,22 +191,40 @@ Sample make_pad(const char* name, int third_semitones) {
                 v += saw(phase, 6, 1.5);
             }
         }
-        const double attack = i < kAttack ? std::sin(0.5 * kPi * double(i) / kAttack) : 1.0;
-        w[i] = v * attack;
+        // Soft saturation evens out the peaks of the six detuned voices, so the pad carries.
+        w[i] = std::tanh(0.35 * v) * attack(i, kAttack - 64);
     }
-    return {name, to_bytes(w, 110), 64, kAttack, kLoop};
+    return {name, to_bytes(w, 118), 64, kAttack, kLoop};
 }
 
-// Lead: a pulse whose width swings once over the loop (two sawtooths a varying phase apart).
+// Lead: a pulse whose width swings once over the loop (two sawtooths a varying phase apart),
+// after a short onset that starts narrow and bright.
 Sample make_lead() {
-    constexpr size_t kLoop = 4096;
-    std::vector<double> w(kLoop);
-    for (size_t i = 0; i < kLoop; ++i) {
-        const double phase = double(i) / 32.0;
-        const double width = 0.5 + 0.3 * std::sin(2 * kPi * double(i) / kLoop);
-        w[i] = saw(phase, 8) - saw(phase + width, 8);
+    constexpr size_t kAttack = 512, kLoop = 4096;
+    std::vector<double> w(kAttack + kLoop);
+    for (size_t i = 0; i < w.size(); ++i) {
+        const size_t at = (i + kLoop - kAttack) % kLoop;
+        const double phase = double(at) / 32.0;
+        const double width = 0.5 + 0.3 * std::sin(2 * kPi * double(at) / kLoop);
+        const double onset = 1.0 - attack(i, kAttack - 64);
+        w[i] = (saw(phase, 8) - saw(phase + width - 0.3 * onset, 8)) * attack(i, 48);
     }
-    return {"lead", to_bytes(w, 115), 64, 0, kLoop};
+    return {"lead", to_bytes(w, 115), 64, kAttack, kLoop};
+}
+
+// The verse's softer lead: a rounded tone of a few harmonics with a breathy onset.
+Sample make_flute() {
+    constexpr size_t kAttack = 512, kLoop = 1024;
+    Noise noise{0xF1u};
+    std::vector<double> w(kAttack + kLoop);
+    for (size_t i = 0; i < w.size(); ++i) {
+        const double phase = double(i) / 32.0;
+        const double tone = std::sin(2 * kPi * phase) + 0.35 * std::sin(4 * kPi * phase) +
+                            0.12 * std::sin(6 * kPi * phase);
+        const double breath = 0.5 * noise.next() * (1.0 - attack(i, kAttack - 64));
+        w[i] = (tone + breath) * attack(i, 160);
+    }
+    return {"lead flute", to_bytes(w, 112), 64, kAttack, kLoop};
 }
 
 // Plucked string: a 32-sample delay line with an averaging filter.
@@ -223,16 +248,15 @@ Sample make_pluck() {
 }
 
 // Bell: frequency modulation at an inharmonic ratio, the index falling as the tone decays.
-Sample make_bell() {
-    constexpr size_t kLength = 6000;
-    std::vector<double> w(kLength);
-    for (size_t i = 0; i < kLength; ++i) {
+Sample make_bell(size_t length) {
+    std::vector<double> w(length);
+    for (size_t i = 0; i < length; ++i) {
         const double phase = double(i) / 32.0;
         const double t = double(i) / kNoteRate;
         const double index = 2.2 * std::exp(-t / 0.25);
         w[i] = std::sin(2 * kPi * phase + index * std::sin(2 * kPi * 3.5 * phase)) * std::exp(-t / 0.45);
     }
-    fade_out(w, 1500);
+    fade_out(w, length / 4);
     return {"bell", to_bytes(w, 118), 64, 0, 0};
 }
 
@@ -255,10 +279,9 @@ Sample make_choir() {
                 v += a * std::sin(2 * kPi * h * double(i % kLoop) * (root + voice) / kLoop);
             }
         }
-        const double attack = i < kAttack ? std::sin(0.5 * kPi * double(i) / kAttack) : 1.0;
-        w[i] = v * attack;
+        w[i] = v * attack(i, kAttack - 64);
     }
-    return {"choir", to_bytes(w, 110), 64, kAttack, kLoop};
+    return {"choir", to_bytes(w, 118), 64, kAttack, kLoop};
 }
 
 }  // namespace
@@ -269,21 +292,22 @@ std::vector<Sample> make_samples(uint32_t sample_bytes) {
     s[kSnare - 1] = make_snare();
     s[kHatClosed - 1] = make_hat_closed();
     s[kHatOpen - 1] = make_hat_open();
+    s[kCrash - 1] = make_crash();
     s[kBass - 1] = make_bass();
     s[kPadMajor - 1] = make_pad("pad major", 4);
     s[kPadMinor - 1] = make_pad("pad minor", 3);
     s[kLead - 1] = make_lead();
     s[kPluck - 1] = make_pluck();
-    s[kBell - 1] = make_bell();
     s[kTom - 1] = make_tom();
     s[kChoir - 1] = make_choir();
+    s[kFlute - 1] = make_flute();
     uint32_t used = 0;
     for (const Sample& x : s) used += uint32_t(x.data.size());
-    // The crash takes whatever is left, so the module comes out at its exact size.
+    // The bell takes whatever is left, so the module comes out at its exact size.
     if (used >= sample_bytes || (sample_bytes - used) % 2 != 0) throw std::runtime_error("sample budget");
-    s[kKickCrash - 1] = make_kick_crash(sample_bytes - used);
+    s[kBell - 1] = make_bell(sample_bytes - used);
     // Default volumes: the balance of the mix when a cell sets none.
-    const uint8_t volumes[kInstrumentCount] = {64, 58, 34, 30, 64, 50, 30, 30, 38, 40, 46, 56, 32};
+    const uint8_t volumes[kInstrumentCount] = {64, 58, 34, 30, 40, 40, 48, 48, 54, 40, 52, 56, 60, 38};
     for (size_t i = 0; i < s.size(); ++i) s[i].volume = volumes[i];
     return s;
 }
