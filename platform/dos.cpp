@@ -1,7 +1,11 @@
 #include "platform/dos.h"
 
-#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include "pc/pc.h"
 
@@ -33,9 +37,24 @@ Dos::~Dos() {
         if (f) std::fclose(f);
 }
 
+// A failed open gives the system's error number, negated, as DOS gives its error code. A FIFO
+// opens without waiting for a writer; a directory is refused as DOS refuses it.
 int Dos::open(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return -error;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        return -error;
+    }
     for (size_t i = 0; i < files_.size(); ++i) {
         if (!files_[i]) {
             files_[i] = f;

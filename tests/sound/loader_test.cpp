@@ -8,7 +8,7 @@
 #include "tests/sound/loader_fixture.h"
 
 using fixture::ModuleRecipe;
-using fixture::SampleSpec;
+using fixture::SampleRecipe;
 using fixture::SoundPc;
 
 namespace {
@@ -30,7 +30,7 @@ TEST(LoaderTest, SignatureChoosesSamplesAndChannels) {
         m.signature = c.signature;
         m.channels = c.channels;
         m.cell(0, 0, c.channels - 1, 1, 428);
-        m.samples = {SampleSpec{4, 0, 40, 0, 1, fixture::constant(8, 9)}};
+        m.samples = {SampleRecipe{4, 0, 40, 0, 1, fixture::constant(8, 9)}};
         ASSERT_EQ(fixture::load(m), 1) << c.signature;
         EXPECT_EQ(sample_count, c.samples) << c.signature;
         EXPECT_EQ(channel_count, c.channels) << c.signature;
@@ -47,7 +47,7 @@ TEST(LoaderTest, FifteenSampleLayoutKeepsLoopFieldsAsStored) {
     m.order = {1, 0};
     m.add_patterns(2);
     m.cell(1, 0, 0, 1, 214);
-    m.samples = {SampleSpec{100, 0, 64, 10, 30, fixture::ramp(200)}};
+    m.samples = {SampleRecipe{100, 0, 64, 10, 30, fixture::ramp(200)}};
     const std::vector<uint8_t> bytes = m.bytes();
     ASSERT_EQ(bytes[470], 2);  // song length where the 15-sample form has it
     ASSERT_EQ(bytes[600 + 1024 + 1], 214 & 0xFF);
@@ -76,7 +76,7 @@ TEST(LoaderTest, LoopFieldsAreWordsAndThreeBytesMakeALoop) {
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleSpec{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
+        m.samples = {SampleRecipe{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
         ASSERT_EQ(fixture::load(m), 1);
         const SampleEntry& s = sample_table[0];
         EXPECT_EQ(s.looped, c.looped) << c.loop_start_words << "+" << c.loop_length_words;
@@ -91,8 +91,8 @@ TEST(LoaderTest, LoopingSampleEndsAtWindowOffset65535AndSkipsItsTail) {
     ModuleRecipe m;
     // 5998 bytes looping from 4832 for 1164: 5996 bytes kept, 2 read past. The next sample
     // must still start at its own first byte.
-    m.samples = {SampleSpec{2999, 0, 64, 2416, 582, fixture::ramp(5998)},
-                 SampleSpec{8, 0, 64, 0, 1, fixture::constant(16, 77)}};
+    m.samples = {SampleRecipe{2999, 0, 64, 2416, 582, fixture::ramp(5998)},
+                 SampleRecipe{8, 0, 64, 0, 1, fixture::constant(16, 77)}};
     ASSERT_EQ(fixture::load(m), 1);
     const SampleEntry& s = sample_table[0];
     EXPECT_EQ(s.length, 5996);
@@ -109,7 +109,7 @@ TEST(LoaderTest, SampleWindowPlacementStaysInsideItsBlock) {
     for (uint16_t words : {1, 7, 8, 100, 32767}) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleSpec{words, 0, 64, 0, 1, fixture::ramp(words * 2u)}};
+        m.samples = {SampleRecipe{words, 0, 64, 0, 1, fixture::ramp(words * 2u)}};
         const uint32_t free_before = dos_free_memory();
         ASSERT_EQ(fixture::load(m), 1) << words;
         const SampleEntry& s = sample_table[0];
@@ -190,7 +190,7 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
         SoundPc pc;
         ModuleRecipe m;
         m.song_length = c.song_in;
-        m.samples = {SampleSpec{4, c.finetune_in, c.volume_in, 0, 1, fixture::ramp(8)}};
+        m.samples = {SampleRecipe{4, c.finetune_in, c.volume_in, 0, 1, fixture::ramp(8)}};
         ASSERT_EQ(fixture::load(m), 1);
         EXPECT_EQ(sample_table[0].default_volume, c.volume);
         EXPECT_EQ(sample_table[0].finetune, c.finetune);
@@ -201,7 +201,7 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
 TEST(LoaderTest, EmptySampleInMainMemoryIsSilent) {
     SoundPc pc;
     ModuleRecipe m;
-    m.samples = {SampleSpec{0, 0, 50, 0, 4, {}}, SampleSpec{4, 0, 50, 0, 1, fixture::ramp(8)}};
+    m.samples = {SampleRecipe{0, 0, 50, 0, 4, {}}, SampleRecipe{4, 0, 50, 0, 1, fixture::ramp(8)}};
     ASSERT_EQ(fixture::load(m), 1);
     EXPECT_EQ(sample_table[0].default_volume, 0);
     EXPECT_EQ(sample_table[0].looped, 0);
@@ -226,7 +226,7 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleSpec{50, 0, 64, 0, 1, fixture::ramp(100)}, SampleSpec{8, 0, 64, 0, 1, {}}};
+        m.samples = {SampleRecipe{50, 0, 64, 0, 1, fixture::ramp(100)}, SampleRecipe{8, 0, 64, 0, 1, {}}};
         m.cell(0, 0, 0, 1, 428);
         c.change(m);
         std::vector<uint8_t> bytes = m.bytes();
@@ -253,7 +253,7 @@ TEST(LoaderTest, NoSoundDeviceReadsNothingAndMissingFileFails) {
 TEST(LoaderTest, ModuleAtAnOffsetInsideAFile) {
     SoundPc pc;
     ModuleRecipe m;
-    m.samples = {SampleSpec{4, 0, 33, 0, 1, fixture::constant(8, 5)}};
+    m.samples = {SampleRecipe{4, 0, 33, 0, 1, fixture::constant(8, 5)}};
     fixture::TempFile f(m.bytes(), std::vector<uint8_t>(1234, 0xAA));
     ASSERT_EQ(load_module(f.path.c_str(), 1234), 1);
     EXPECT_EQ(sample_table[0].default_volume, 33);
@@ -267,7 +267,7 @@ TEST(LoaderTest, CardPlacementFromAddress16WithAnExtraLoopByte) {
     ModuleRecipe m;
     const std::vector<int8_t> a = fixture::ramp(20), b = fixture::ramp(12);
     // Sample 1 loops over bytes 4..19; sample 2 is empty; sample 3 does not loop.
-    m.samples = {SampleSpec{10, 0, 64, 2, 8, a}, SampleSpec{0, 0, 64, 0, 1, {}}, SampleSpec{6, 0, 64, 0, 1, b}};
+    m.samples = {SampleRecipe{10, 0, 64, 2, 8, a}, SampleRecipe{0, 0, 64, 0, 1, {}}, SampleRecipe{6, 0, 64, 0, 1, b}};
     ASSERT_EQ(fixture::load(m), 1);
     const SampleEntry& s1 = sample_table[0];
     EXPECT_EQ(s1.card_start, 16u);
