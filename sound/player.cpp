@@ -12,6 +12,7 @@ uint16_t song_cell_offset = 0;
 uint8_t pattern_delay = 0;
 uint16_t song_saved_speed = 0;
 uint16_t positions_entered = 0;
+uint16_t entered_position = 0;
 ChannelState channel_state[kMaxChannels];
 
 namespace {
@@ -270,6 +271,7 @@ void advance_row() {
             order_pos = 0;
         }
         current_pattern = order_list[order_pos];
+        entered_position = order_pos;
     }
     // Only a loop mark taken on a row already moved by a break can leave the row out of range.
     if (song_row > kLastRow) song_row = 0;
@@ -287,6 +289,7 @@ void player_init() {
     song_cell_offset = 0;
     pattern_delay = 0;
     positions_entered = 0;
+    entered_position = 0;
     for (ChannelState& ch : channel_state) ch = ChannelState{};
 }
 

@@ -16,9 +16,11 @@ extern uint16_t current_pattern;
 extern uint16_t song_cell_offset; // song_row * channel_count * 4
 extern uint8_t pattern_delay;     // a pattern delay is in force for the current row
 extern uint16_t song_saved_speed; // the speed before the pattern delay
-// Song positions entered since player_init, jumps and the song's restart included (wraps);
-// the module tool counts a pass of the song by it.
+// Song positions entered since player_init, jumps and the song's restart included (wraps),
+// and the last one entered (a jump on its first row moves order_pos at once); the module tool
+// counts a pass of the song by them.
 extern uint16_t positions_entered;
+extern uint16_t entered_position;
 
 // The effect numbers of a cell, and the extended effects of effect 14 (its parameter's high
 // nibble). Effects 8 and 9 do nothing in this player.

@@ -153,7 +153,7 @@ uint64_t song_ticks(const Options& o) {
         probe.tick_only();
         if (positions_entered == entered) continue;
         entered = positions_entered;
-        bool& seen = played[order_pos & 0xFF];
+        bool& seen = played[entered_position & 0xFF];
         if (seen) return t - 1;
         seen = true;
     }
@@ -164,8 +164,8 @@ uint64_t song_ticks(const Options& o) {
 
 int info(const Options& o) {
     modtool::Engine engine(modtool::Device::Gravis, o.rate);
-    const modtool::Signature sig = modtool::read_signature(o.file);
     if (!load(engine, o)) return kExitRefused;
+    const modtool::Signature sig = modtool::read_signature(o.file);
     std::printf("signature  %s\n", sig.known ? ("\"" + sig.text + "\"").c_str() : "none (15 samples)");
     std::printf("channels   %u\n", channel_count);
     std::printf("song       %u positions:", song_length);

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/dos.h"
 #include "platform/gus.h"
@@ -214,14 +219,17 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
         const char* what;
         size_t cut;  // bytes removed from the end of the file
         void (*change)(ModuleRecipe&);
+        LoadReport report;  // the module is 1084 + 1024 + 100 + 16 = 2224 bytes
     };
     const Case cases[] = {
-        {"song length 0", 0, [](ModuleRecipe& m) { m.song_length = 0; }},
-        {"order entry 255", 0, [](ModuleRecipe& m) { m.order = {0, 255}; }},
-        {"sample of 32768 words", 0, [](ModuleRecipe& m) { m.samples[1].words = 32768; }},
-        {"sample data cut short", 1, [](ModuleRecipe&) {}},
-        {"patterns cut short", 1024 + 100 + 16, [](ModuleRecipe&) {}},
-        {"headers cut short", 80000, [](ModuleRecipe&) {}},
+        {"song length 0", 0, [](ModuleRecipe& m) { m.song_length = 0; }, {LoadFault::song_length_zero}},
+        {"order entry 255", 0, [](ModuleRecipe& m) { m.order = {0, 255}; }, {LoadFault::order_entry_255}},
+        {"sample of 32768 words", 0, [](ModuleRecipe& m) { m.samples[1].words = 32768; },
+         {LoadFault::sample_too_long, 0, 0, 0, 2}},
+        {"sample data cut short", 1, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 2223, 2224}},
+        {"patterns cut short", 1024 + 100 + 16, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 1084, 2224}},
+        // Without its signature the file reads as the 15-sample form, whose header is 600 bytes.
+        {"empty file", 80000, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 0, 600}},
     };
     for (const Case& c : cases) {
         SoundPc pc;
@@ -234,6 +242,10 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
         fixture::TempFile f(bytes);
         const uint32_t free_before = dos_free_memory();
         EXPECT_EQ(load_module(f.path.c_str(), 0), 0) << c.what;
+        EXPECT_EQ(load_report.fault, c.report.fault) << c.what;
+        EXPECT_EQ(load_report.at_byte, c.report.at_byte) << c.what;
+        EXPECT_EQ(load_report.expected, c.report.expected) << c.what;
+        EXPECT_EQ(load_report.sample, c.report.sample) << c.what;
         EXPECT_EQ(dos_free_memory(), free_before) << c.what;
         EXPECT_EQ(platform::Machine::current()->dos().open_files(), 0) << c.what;
         EXPECT_EQ(song_length, 0) << c.what;
@@ -248,6 +260,72 @@ TEST(LoaderTest, NoSoundDeviceReadsNothingAndMissingFileFails) {
     EXPECT_EQ(load_module("/nonexistent/module", 0), 1);
     device_code = kDeviceSoundBlaster;
     EXPECT_EQ(load_module("/nonexistent/module", 0), 0);
+}
+
+// What cannot be opened or read as a file says so with the system's reason; a FIFO without a
+// writer is refused at once instead of waiting for one.
+TEST(LoaderTest, FilesThatCannotBeReadSayWhy) {
+    char dir[] = "/tmp/unchained-loader-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        LoadFault fault;
+        int system_error;
+    };
+    const Case cases[] = {
+        {"/nonexistent/module", LoadFault::cannot_open, ENOENT},
+        {dir, LoadFault::cannot_open, EISDIR},
+        {fifo, LoadFault::not_seekable, 0},
+    };
+    for (const Case& c : cases) {
+        SoundPc pc;
+        EXPECT_EQ(load_module(c.path.c_str(), 0), 0) << c.path;
+        EXPECT_EQ(load_report.fault, c.fault) << c.path;
+        EXPECT_EQ(load_report.system_error, c.system_error) << c.path;
+        EXPECT_EQ(platform::Machine::current()->dos().open_files(), 0) << c.path;
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+// A file without a signature is read as the 15-sample form only when it looks like one.
+TEST(LoaderTest, FifteenSampleFormTakesOnlyPlausibleFiles) {
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<uint8_t>&);
+        LoadFault fault;
+    };
+    // Title 0..19, sample names at 20 + 30 * i, song length at 470, order list at 472.
+    const Case cases[] = {
+        {"a plausible module", [](std::vector<uint8_t>&) {}, LoadFault::none},
+        {"a title with a control character", [](std::vector<uint8_t>& b) { b[5] = 0x1A; },
+         LoadFault::implausible},
+        {"a sample name with a control character", [](std::vector<uint8_t>& b) { b[20 + 30 * 3] = 0x01; },
+         LoadFault::implausible},
+        {"song length 129", [](std::vector<uint8_t>& b) { b[470] = 129; }, LoadFault::implausible},
+        {"order entry 64", [](std::vector<uint8_t>& b) { b[472 + 100] = 64; }, LoadFault::implausible},
+        {"samples past the end", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); },
+         LoadFault::implausible},
+        {"a tracker file of another format",
+         [](std::vector<uint8_t>& b) {
+             const char head[] = "Extended Module: tune\x1a" "FastTracker v2.00   \x04\x01";
+             std::copy(head, head + sizeof head - 1, b.begin());
+         },
+         LoadFault::implausible},
+    };
+    for (const Case& c : cases) {
+        SoundPc pc;
+        ModuleRecipe m;
+        m.signature = "";
+        m.samples = {SampleRecipe{8, 0, 64, 0, 1, fixture::ramp(16)}};
+        std::vector<uint8_t> bytes = m.bytes();
+        c.change(bytes);
+        fixture::TempFile f(bytes);
+        EXPECT_EQ(load_module(f.path.c_str(), 0), c.fault == LoadFault::none ? 1 : 0) << c.what;
+        EXPECT_EQ(load_report.fault, c.fault) << c.what;
+    }
 }
 
 TEST(LoaderTest, ModuleAtAnOffsetInsideAFile) {
