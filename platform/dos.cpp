@@ -68,16 +68,17 @@ int Dos::open(const char* path) {
 int32_t Dos::length(int handle) {
     if (handle < 0 || size_t(handle) >= files_.size() || !files_[size_t(handle)]) return -1;
     std::FILE* f = files_[size_t(handle)];
-    const long here = std::ftell(f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return int32_t(size);
+    // Read in 64 bits; a length DOS cannot give in its 32 is an error, not a wrapped number.
+    const off_t here = ftello(f);
+    if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+    const off_t size = ftello(f);
+    fseeko(f, here, SEEK_SET);
+    return size < 0 || size > INT32_MAX ? -1 : int32_t(size);
 }
 
 bool Dos::seek(int handle, uint32_t position) {
     if (handle < 0 || size_t(handle) >= files_.size() || !files_[size_t(handle)]) return false;
-    return std::fseek(files_[size_t(handle)], long(position), SEEK_SET) == 0;
+    return fseeko(files_[size_t(handle)], off_t(position), SEEK_SET) == 0;
 }
 
 uint32_t Dos::read(int handle, void* buffer, uint32_t count) {

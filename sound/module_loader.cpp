@@ -1,5 +1,6 @@
 // load_module: reads a tracker module from any offset of any file, converts its patterns to
 // the player's cells and places the sample data where the chosen device plays it from.
+#include <cstdint>
 #include <cstring>
 
 #include "sound/gus.h"
@@ -246,7 +247,9 @@ uint16_t load_module(const char* path, uint32_t offset) {
     }
 
     char signature[5] = {};
-    if (!dos_seek(handle, offset + kSignatureOffset) || !read_exact(handle, signature, 4)) {
+    // A module so near the end of the 32-bit range has no room for a signature.
+    const bool room = offset <= UINT32_MAX - kSignatureOffset;
+    if (!room || !dos_seek(handle, offset + kSignatureOffset) || !read_exact(handle, signature, 4)) {
         signature[0] = 0;
     }
     load_report = LoadReport{};

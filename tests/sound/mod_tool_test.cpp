@@ -40,13 +40,15 @@ struct Options {
     const char* audio_driver = nullptr;
     int signal = 0;               // sent once ready() says the run is under way
     std::function<bool()> ready;  // polled every 10 ms, for at most 5 s
+    std::string standard_output;  // instead of a file the test reads
 };
 
 pid_t spawn(const std::vector<std::string>& args, const Options& o, const std::string& out,
             const std::string& err) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    const int o_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string to = o.standard_output.empty() ? out : o.standard_output;
+    const int o_fd = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(o_fd, 1);
     dup2(e_fd, 2);
@@ -160,9 +162,12 @@ TEST(ModToolOutput, FailedWritesLeaveNoFile) {
         rlim_t limit;
         std::string says;
         std::string dir;  // must stay empty
+        const char* command = "render";
     };
     const Case cases[] = {
         {"a full disk", "/dev/full", RLIM_INFINITY, "cannot write /dev/full: No space left on device", ""},
+        {"a trace to a full disk", "/dev/full", RLIM_INFINITY, "cannot write the trace: No space left on device", "",
+         "trace"},
         {"an unwritable directory", unwritable + "/song.wav", RLIM_INFINITY, "cannot create " + unwritable + "/song.wav",
          locked.path},
         {"a file size limit", limited.path + "/song.wav", 64 * 1024, "cannot write " + limited.path + "/song.wav: File too large",
@@ -171,7 +176,10 @@ TEST(ModToolOutput, FailedWritesLeaveNoFile) {
     for (const Case& c : cases) {
         Options o;
         o.file_size_limit = c.limit;
-        const ToolRun r = run({"render", kMusic, "-o", c.out, "--ticks", "2000"}, o);
+        const bool trace = std::string(c.command) == "trace";
+        if (trace) o.standard_output = c.out;
+        const ToolRun r = trace ? run({"trace", kMusic, "--ticks", "2000"}, o)
+                                : run({"render", kMusic, "-o", c.out, "--ticks", "2000"}, o);
         EXPECT_EQ(r.status, 74) << c.what;
         EXPECT_NE(r.err.find("unchained-mod: " + c.says), std::string::npos) << c.what << ": " << r.err;
         if (!c.dir.empty()) {
