@@ -32,13 +32,14 @@ constexpr char kUsage[] =
     "The Sound Blaster path mixes at the card's rate for HZ (default 21000 -> 21276 Hz) and\n"
     "plays 4-channel modules only; the Gravis Ultrasound path plays 4, 6 and 8 channels.\n"
     "A WAV that would pass 4 GiB is refused. Exit status: 0 done, 1 the module or the device\n"
-    "refused, 64 a bad command line, 74 an output that could not be written, 128 + the signal\n"
-    "when interrupted.\n";
+    "refused, 64 a bad command line, 69 no audio device for play, 74 an output that could not\n"
+    "be written, 128 + the signal when interrupted.\n";
 
 constexpr uint64_t kMostTicks = 70ull * 60 * 60 * 10;  // ten hours of frames
 constexpr uint64_t kPassCap = 70ull * 60 * 60;         // a song that never comes back stops here
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 64;
+constexpr int kExitNoDevice = 69;
 constexpr int kExitOutput = 74;
 
 struct Options {
@@ -249,7 +250,7 @@ int play(const Options& o, uint64_t ticks) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "unchained-mod: no audio: %s\n", SDL_GetError());
-        return kExitOutput;
+        return kExitNoDevice;
     }
     SDL_AudioSpec want{}, have{};
     const bool sb = engine.device() == modtool::Device::SoundBlaster;
@@ -261,7 +262,7 @@ int play(const Options& o, uint64_t ticks) {
     if (dev == 0) {
         std::fprintf(stderr, "unchained-mod: no audio device: %s\n", SDL_GetError());
         SDL_Quit();
-        return kExitOutput;
+        return kExitNoDevice;
     }
     SDL_PauseAudioDevice(dev, 0);
     const uint32_t bytes_per_second = engine.output_rate() * (sb ? 1 : 4);
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "unchained-mod: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "unchained-mod: %s (unchained-mod --help shows the usage)\n", error.c_str());
         return kExitUsage;
     }
     catch_signals();
