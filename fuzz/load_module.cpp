@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         device_code = kDeviceSoundBlaster;
     }
     const uint16_t loaded = load_module(path, offset);
+    // Every refusal says why, and a module that loads has no reason against it.
+    if ((loaded == 0) != (load_report.fault != LoadFault::none)) __builtin_trap();
     player_init();
     mixer_reset_channels();
     if (card) {

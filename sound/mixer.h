@@ -15,8 +15,8 @@
 
 constexpr uint16_t kMixChannels = 4;
 constexpr uint32_t kPeriodClock = 3546836;  // Amiga clock over a period gives the play rate in Hz
-constexpr uint16_t kStepPeriods = 1024;
-constexpr uint16_t kMixFullVolume = 64;   // the largest volume factor the mix uses     // step_table's periods; longer ones take its last
+constexpr uint16_t kStepPeriods = 1024;     // step_table's periods; longer ones take its last
+constexpr uint16_t kMixFullVolume = 64;    // the largest volume factor the mix uses
 
 extern uint16_t mix_rate;           // the rate the card really plays
 extern uint16_t samples_per_frame;  // mix_rate / 70
@@ -35,7 +35,7 @@ struct MixerChannel {
     uint16_t fraction = 0;
     uint16_t base_offset = 0;         // start offset of the sample started last
     uint16_t sample = 0;              // the player's sample of the channel; its loop applies
-    uint16_t volume = 0;              // the player's mix volume; its low byte is the factor
+    uint16_t volume = 0;              // the player's mix volume; the mix limits it to full
     bool ended = false;               // the sample ran out since the player last looked
 };
 extern MixerChannel mixer_channels[kMixChannels];
