@@ -21,6 +21,9 @@ void install_retrace_isr(InterruptRoutine routine);
 // Puts back the vector install_retrace_isr saved; nothing when none was saved.
 void restore_timer_vector();
 
+// A busy wait of more than 6 timer counts (about 5 us), for the cards' resets.
 void pit_delay();
+// The timer back to the system's rate: reload 0, 65536 counts.
 void pit_restore();
+// The DOS date and time set from the real-time clock, after the timer ran at another rate.
 void resync_dos_clock();

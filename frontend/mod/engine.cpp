@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "frontend/common/module_trailer.h"
-#include "pc/pc.h"
 #include "platform/dma.h"
 #include "platform/gus.h"
 #include "platform/sound_blaster.h"
