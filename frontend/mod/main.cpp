@@ -213,6 +213,11 @@ int render(const Options& o, uint64_t ticks) {
         const bool written = sb ? wav.write(u8.data(), u8.size()) : wav.write(s16.data(), s16.size() * 2);
         if (!written) return output_failed(wav.error());
     }
+    if (stop_signal && t == 0) {
+        wav.abandon();
+        std::fprintf(stderr, "unchained-mod: interrupted before any sound; %s not written\n", o.out.c_str());
+        return interrupted_status();
+    }
     // Interrupted: the sound so far is a whole WAV of its own.
     if (!wav.finish()) return output_failed(wav.error());
     if (stop_signal) {
