@@ -5,6 +5,7 @@
 //   unchained-mod trace FILE [--device sb|gus] [--ticks N]
 #include <SDL.h>
 
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -203,6 +204,8 @@ int render(const Options& o, uint64_t ticks) {
     if (!wav.open(o.out, engine.output_rate(), uint16_t(engine.output_channels()), uint16_t(bytes_per_sample * 8))) {
         return output_failed(wav.error());
     }
+    // The card's 16-bit samples go out as they lie in memory, which WAV wants little-endian.
+    static_assert(std::endian::native == std::endian::little);
     std::vector<uint8_t> u8;
     std::vector<int16_t> s16;
     uint64_t t = 0;
