@@ -150,8 +150,12 @@ TEST_F(Mixer, SampleEndsWithAndWithoutLoop) {
         // Step exactly one byte per output byte.
         step_table[428] = Step{1, 0};
         set_channel_step(0, 428);
-        const std::vector<uint8_t> f = frame();
-        EXPECT_EQ(bytes_read(f, 20), c.expected) << c.what;
+        mix_frame();
+        const uint8_t* b = far_address(mix_buffer);
+        EXPECT_EQ(bytes_read(std::vector<uint8_t>(b, b + 20), 20), c.expected) << c.what;
+        // The mixer keeps the end to itself; the player learns of it at its next tick.
+        EXPECT_EQ(channel_state[0].active, 1) << c.what;
+        player_tick();
         const bool looped = c.loop_length > 1;
         EXPECT_EQ(channel_state[0].active, looped ? 1 : 0) << c.what;
         frame();
