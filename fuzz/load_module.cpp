@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         device_code = kDeviceSoundBlaster;
     }
     const uint16_t loaded = load_module(path, offset);
+    // Every refusal says why, and a module that loads has no reason against it.
+    if ((loaded == 0) != (load_report.fault != LoadFault::none)) __builtin_trap();
     player_init();
+    mixer_reset_channels();
     if (card) {
         gus_start_output();
         for (int t = 0; t < kTicks; ++t) gus_player_tick();
@@ -66,11 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     find_step_placeholders();
     mix_buffer = dos_alloc(samples_per_frame);
     for (int t = 0; t < kTicks; ++t) {
-        if (loaded && channel_count == 4) {
-            mix_frame();
-        } else {
-            player_tick();
-        }
+        if (loaded && channel_count == 4) mix_frame();
+        player_tick();
     }
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "platform/dos.h"
 
-#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include "pc/pc.h"
 
@@ -33,9 +37,24 @@ Dos::~Dos() {
         if (f) std::fclose(f);
 }
 
+// A failed open gives the system's error number, negated, as DOS gives its error code. A FIFO
+// opens without waiting for a writer; a directory is refused as DOS refuses it.
 int Dos::open(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return -error;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        return -error;
+    }
     for (size_t i = 0; i < files_.size(); ++i) {
         if (!files_[i]) {
             files_[i] = f;
@@ -49,16 +68,17 @@ int Dos::open(const char* path) {
 int32_t Dos::length(int handle) {
     if (handle < 0 || size_t(handle) >= files_.size() || !files_[size_t(handle)]) return -1;
     std::FILE* f = files_[size_t(handle)];
-    const long here = std::ftell(f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return int32_t(size);
+    // Read in 64 bits; a length DOS cannot give in its 32 is an error, not a wrapped number.
+    const off_t here = ftello(f);
+    if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+    const off_t size = ftello(f);
+    fseeko(f, here, SEEK_SET);
+    return size < 0 || size > INT32_MAX ? -1 : int32_t(size);
 }
 
 bool Dos::seek(int handle, uint32_t position) {
     if (handle < 0 || size_t(handle) >= files_.size() || !files_[size_t(handle)]) return false;
-    return std::fseek(files_[size_t(handle)], long(position), SEEK_SET) == 0;
+    return fseeko(files_[size_t(handle)], off_t(position), SEEK_SET) == 0;
 }
 
 uint32_t Dos::read(int handle, void* buffer, uint32_t count) {

@@ -2,10 +2,10 @@
 
 #include "pc/pc.h"
 #include "sound/module.h"
-#include "sound/sound.h"
+#include "sound/retrace_clock.h"
 
 uint16_t gus_port = 0x220;
-uint32_t gus_rate = 44100;
+uint32_t gus_rate = kGusOutputRate;
 
 namespace {
 

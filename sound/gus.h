@@ -8,6 +8,7 @@
 // Base port B (220h or 240h), stored by gus_detect.
 extern uint16_t gus_port;
 // The card's output rate with 14 active voices, set by sound_start.
+constexpr uint32_t kGusOutputRate = 44100;
 extern uint32_t gus_rate;
 
 // GF1 register numbers the program writes.

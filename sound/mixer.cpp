@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "sound/mixer.h"
-#include "sound/player.h"
 
 uint16_t mix_rate = 21276;
 uint16_t samples_per_frame = 303;
 FarPtr mix_buffer{};
-Step step_table[1024];
+Step step_table[kStepPeriods];
 MixerChannel mixer_channels[kMixChannels];
 
 namespace {
@@ -70,18 +69,18 @@ void write_step(uint16_t channel, Step step) {
 }
 
 // A non-looped sample has ended, or a loop that cannot be reached in this window: silence.
-void stop_channel(uint16_t c, Step& step) {
-    channel_state[c].active = 0;
+void stop_channel(uint16_t c, Step& step, MixerChannel& m) {
     step = Step{};
     write_step(c, step);
-    mixer_channels[c].data = nullptr;
+    m.data = nullptr;
+    m.ended = true;
 }
 
 }  // namespace
 
 void build_step_table() {
     step_table[0] = Step{};
-    for (uint32_t p = 1; p < 1024; ++p) {
+    for (uint32_t p = 1; p < kStepPeriods; ++p) {
         if (mix_rate == 0) {
             step_table[p] = Step{};
             continue;
@@ -114,7 +113,7 @@ uint16_t find_step_placeholders() {
 }
 
 void set_channel_step(uint16_t channel, uint16_t period) {
-    write_step(channel, step_table[period < 1024 ? period : 1023]);
+    write_step(channel, step_table[period < kStepPeriods ? period : kStepPeriods - 1]);
 }
 
 Step channel_step(uint16_t channel) {
@@ -122,16 +121,30 @@ Step channel_step(uint16_t channel) {
     return Step{read16(integer_operand[channel]), read16(fraction_operand[channel])};
 }
 
-void mixer_note_start(uint16_t channel, uint16_t period) {
+void mixer_note_start(uint16_t channel, uint16_t sample, uint16_t period) {
     if (channel >= kMixChannels) return;
     MixerChannel& m = mixer_channels[channel];
-    const SampleEntry& s = sample_table[channel_state[channel].sample];
+    const SampleEntry& s = sample_table[sample % kMaxSamples];
+    m.sample = sample;
+    m.ended = false;
     m.fraction = 0;
     m.base_offset = s.start_offset;
     m.position = s.start_offset;
     // An empty sample has no data: the channel adds nothing to the mix.
     m.data = far_is_null(s.data_window) ? nullptr : far_address(FarPtr{s.data_window.segment, s.start_offset});
     set_channel_step(channel, period);
+}
+
+void mixer_set_channel(uint16_t channel, uint16_t sample, uint16_t volume) {
+    if (channel >= kMixChannels) return;
+    mixer_channels[channel].sample = sample;
+    mixer_channels[channel].volume = volume;
+}
+
+bool mixer_take_ended(uint16_t channel) {
+    if (channel >= kMixChannels || !mixer_channels[channel].ended) return false;
+    mixer_channels[channel].ended = false;
+    return true;
 }
 
 void mixer_reset_channels() {
@@ -150,8 +163,10 @@ void mix_frame() {
     MixerChannel ch[kMixChannels];
     for (uint16_t c = 0; c < kMixChannels; ++c) {
         steps[c] = channel_step(c);
-        // Only the low byte of the mix volume is the signed 8-bit factor.
-        volumes[c] = int8_t(channel_state[c].mix_volume & 0xFF);
+        // The factor is a signed byte; above full volume four channels would overflow the
+        // 16-bit accumulator, so louder settings play at full volume.
+        const uint16_t volume = mixer_channels[c].volume;
+        volumes[c] = int8_t(volume > kMixFullVolume ? kMixFullVolume : volume);
         ch[c] = mixer_channels[c];
     }
     for (uint16_t i = 0; i < samples_per_frame; ++i) {
@@ -160,7 +175,7 @@ void mix_frame() {
             MixerChannel& m = ch[c];
             if (m.data == nullptr) continue;
             const int8_t v = int8_t(m.data[uint16_t(m.position - m.base_offset)]);
-            // 16-bit accumulator; with volumes of at most 64 it cannot overflow.
+            // 16-bit accumulator; with factors of at most 64 it cannot overflow.
             accumulator = int16_t(accumulator + v * volumes[c]);
             const uint32_t fraction = uint32_t(m.fraction) + steps[c].fraction;
             m.fraction = uint16_t(fraction);
@@ -168,13 +183,12 @@ void mix_frame() {
             m.position = uint16_t(position);
             if (position > 0xFFFF) {
                 // The carry out of the position: the sample's last byte (offset 65535) is past.
-                const SampleEntry& s = sample_table[channel_state[c].sample];
+                const SampleEntry& s = sample_table[m.sample % kMaxSamples];
                 const uint32_t restart = uint32_t(s.loop_start) + m.base_offset;
                 if (s.looped && restart <= 0xFFFF) {
                     m.position = uint16_t(restart);
                 } else {
-                    stop_channel(c, steps[c]);
-                    m.data = nullptr;
+                    stop_channel(c, steps[c], m);
                 }
             }
         }
@@ -182,5 +196,4 @@ void mix_frame() {
         out[i] = uint8_t(uint8_t(accumulator >> 8) ^ 0x80);
     }
     for (uint16_t c = 0; c < kMixChannels; ++c) mixer_channels[c] = ch[c];
-    player_tick();
 }

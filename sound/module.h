@@ -35,5 +35,35 @@ extern uint8_t pattern_count;
 extern FarPtr pattern_table[256];
 
 // Reads the module at byte offset of the file at path; 1 on success, 0 when the module was
-// refused (nothing of it is then kept and the player stays silent).
+// refused (nothing of it is then kept and the player stays silent). load_report says why.
 uint16_t load_module(const char* path, uint32_t offset);
+
+// Why the last load_module refused its module. The program itself plays on silent and says
+// nothing; the tools and hosts tell the user.
+enum class LoadFault : uint8_t {
+    none,
+    cannot_open,       // system_error: the system's error number
+    not_seekable,      // a pipe or a terminal: the loader must seek
+    truncated,         // the file ends at at_byte of the module's expected bytes
+    sample_too_long,   // sample (1-based) is longer than 65,534 bytes
+    order_entry_255,   // the pattern count would wrap to 0
+    song_length_zero,
+    implausible,       // a file without a signature that is no 15-sample module: what says why
+    out_of_memory,
+};
+struct LoadReport {
+    LoadFault fault = LoadFault::none;
+    int system_error = 0;
+    uint32_t at_byte = 0;
+    uint32_t expected = 0;
+    uint16_t sample = 0;
+    const char* what = "";
+};
+extern LoadReport load_report;
+
+// Empties the tables as before any load, without freeing memory (for a loader run on a
+// stand-in PC that goes away).
+void forget_module();
+
+// Channels of a known signature at offset 1080 (case-insensitive), 0 for any other four bytes.
+uint16_t signature_channels(const char* four_bytes);

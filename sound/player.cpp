@@ -1,17 +1,18 @@
 // The player engine: song position, note starts and effects, one tick per frame. Both device
 // instances run this code; only the PlayerDevice table differs.
 #include "core/state.h"
-#include "sound/mixer.h"
 #include "sound/player.h"
 
-uint16_t tick = 5;
-uint16_t speed = 6;
-uint16_t row = 63;
+uint16_t song_tick = 5;
+uint16_t song_speed = 6;
+uint16_t song_row = kLastRow;
 uint16_t order_pos = 0xFFFF;
 uint16_t current_pattern = 0;
-uint16_t cell_offset = 0;
+uint16_t song_cell_offset = 0;
 uint8_t pattern_delay = 0;
-uint16_t saved_speed = 0;
+uint16_t song_saved_speed = 0;
+uint16_t positions_entered = 0;
+uint16_t entered_position = 0;
 ChannelState channel_state[kMaxChannels];
 
 namespace {
@@ -22,9 +23,6 @@ struct Cell {
     uint8_t effect;
     uint8_t parameter;
 };
-
-// The highest pattern break target a pattern has; breaks past it go to row 0.
-constexpr uint16_t kLastRow = 63;
 
 uint16_t finetune_row(uint16_t sample) { return uint16_t(sample_table[sample].finetune * 36); }
 
@@ -46,7 +44,7 @@ void volume_pass(ChannelState& ch) {
 void slide_volume(ChannelState& ch, uint8_t parameter) {
     const int16_t x = parameter >> 4, y = parameter & 0x0F;
     if (x != 0) {
-        ch.volume = int16_t(ch.volume + x > 64 ? 64 : ch.volume + x);
+        ch.volume = int16_t(ch.volume + x > kFullVolume ? kFullVolume : ch.volume + x);
     } else {
         ch.volume = int16_t(ch.volume - y < 0 ? 0 : ch.volume - y);
     }
@@ -81,7 +79,8 @@ void note_start(const PlayerDevice& device, uint16_t c, const Cell& cell) {
     }
     if (cell.note == 0) return;
     ch.active = 1;
-    if (cell.effect == 3 || cell.effect == 5) {
+    const Effect effect = Effect(cell.effect);
+    if (effect == Effect::tone_portamento || effect == Effect::portamento_volume_slide) {
         if (cell.sample != 0) ch.sample = ch.pending_sample;
     } else {
         ch.vibrato_position = 0;
@@ -103,37 +102,40 @@ void note_start(const PlayerDevice& device, uint16_t c, const Cell& cell) {
 
 void extended_tick0(const PlayerDevice& device, uint16_t c, uint8_t x, uint8_t y) {
     ChannelState& ch = channel_state[c];
-    switch (x) {
-    case 1:  // fine slide up; the period is not limited here, the device pitch is
+    switch (ExtendedEffect(x)) {
+    case ExtendedEffect::fine_slide_up:  // the period is not limited here, the device pitch is
         ch.period = int16_t(ch.period - y);
         set_pitch(device, c, ch.period);
         break;
-    case 2:
+    case ExtendedEffect::fine_slide_down:
         ch.period = int16_t(ch.period + y);
         set_pitch(device, c, ch.period);
         break;
-    case 6:  // pattern loop
+    case ExtendedEffect::pattern_loop:
         if (y == 0) {
-            ch.loop_row = row;
+            ch.loop_row = song_row;
         } else if (ch.loop_counter == -1) {
             ch.loop_counter = int16_t(y - 1);
-            row = uint16_t(ch.loop_row - 1);  // loop row 0 gives all ones; the advance wraps it to 0
+            song_row = uint16_t(ch.loop_row - 1);  // loop row 0 gives all ones; the advance wraps it to 0
         } else if (ch.loop_counter != 0) {
             ch.loop_counter = int16_t(ch.loop_counter - 1);
-            row = uint16_t(ch.loop_row - 1);
+            song_row = uint16_t(ch.loop_row - 1);
         } else {
             ch.loop_counter = -1;
         }
         break;
-    case 10:
-        ch.volume = int16_t(ch.volume + y > 64 ? 64 : ch.volume + y);
+    case ExtendedEffect::fine_volume_up:
+        ch.volume = int16_t(ch.volume + y > kFullVolume ? kFullVolume : ch.volume + y);
         break;
-    case 11:
+    case ExtendedEffect::fine_volume_down:
         ch.volume = int16_t(ch.volume - y < 0 ? 0 : ch.volume - y);
         break;
-    case 14:  // pattern delay: the row lasts y + 1 times its ticks
-        saved_speed = speed;
-        speed = uint16_t(speed * (y + 1));
+    case ExtendedEffect::pattern_delay:
+        // The row lasts y + 1 times its ticks. The first delay of a row wins: a second one would
+        // save the speed it already multiplied, and the song would never get its speed back.
+        if (pattern_delay) break;
+        song_saved_speed = song_speed;
+        song_speed = uint16_t(song_speed * (y + 1));
         pattern_delay = 1;
         break;
     default:
@@ -144,37 +146,38 @@ void extended_tick0(const PlayerDevice& device, uint16_t c, uint8_t x, uint8_t y
 void effect_tick0(const PlayerDevice& device, uint16_t c, const Cell& cell) {
     ChannelState& ch = channel_state[c];
     const uint8_t p = cell.parameter, x = p >> 4, y = p & 0x0F;
-    switch (cell.effect) {
-    case 3:
+    switch (Effect(cell.effect)) {
+    case Effect::tone_portamento:
         if (p != 0) ch.porta_speed = p;
         break;
-    case 4:
+    case Effect::vibrato:
         if (x != 0) ch.vibrato_speed = x;
         if (y != 0) ch.vibrato_depth = y;
         break;
-    case 7:
+    case Effect::tremolo:
         if (x != 0) ch.tremolo_speed = x;
         if (y != 0) ch.tremolo_depth = y;
         break;
-    case 11:  // takes effect at the next row advance
-        row = 63;
+    case Effect::position_jump:  // takes effect at the next row advance
+        song_row = kLastRow;
         order_pos = uint16_t(p - 1);
         break;
-    case 12:  // volumes above 64 are the full volume
-        ch.volume = int16_t(p > 64 ? 64 : p);
+    case Effect::set_volume:
+        // Stored as written; the mixer and the card limit what they play to full volume.
+        ch.volume = p;
         break;
-    case 13: {
+    case Effect::pattern_break: {
         // Parameter read as two decimal digits; a target past the pattern's last row is row 0.
         uint16_t target = uint16_t(x * 10 + y);
         if (target > kLastRow) target = 0;
-        row = uint16_t(63 + target);
+        song_row = uint16_t(kLastRow + target);
         break;
     }
-    case 14:
+    case Effect::extended:
         extended_tick0(device, c, x, y);
         break;
-    case 15:  // values of 32 and above are tempos, which the frame-locked player ignores
-        if (p < 32) speed = p;
+    case Effect::set_speed:  // values of 32 and above are tempos, which the frame-locked player ignores
+        if (p < kFirstTempo) song_speed = p;
         break;
     default:
         break;
@@ -184,61 +187,67 @@ void effect_tick0(const PlayerDevice& device, uint16_t c, const Cell& cell) {
 void effect_per_tick(const PlayerDevice& device, uint16_t c, const Cell& cell) {
     ChannelState& ch = channel_state[c];
     const uint8_t p = cell.parameter, x = p >> 4, y = p & 0x0F;
-    switch (cell.effect) {
-    case 0: {
+    switch (Effect(cell.effect)) {
+    case Effect::arpeggio: {
         // Arpeggio offsets that would run past the sample's row play the row's highest note.
-        const uint16_t k = tick % 3;
+        const uint16_t k = song_tick % 3;
         if (k == 0) {
             set_pitch(device, c, ch.period);
         } else {
             uint16_t note = uint16_t(ch.note + (k == 1 ? x : y));
-            if (note > 35) note = 35;
+            if (note > kHighestNote) note = kHighestNote;
             set_pitch(device, c, period_table[finetune_row(ch.sample) + note]);
         }
         break;
     }
-    case 1:
-        ch.period = int16_t(ch.period - p < 113 ? 113 : ch.period - p);
+    case Effect::slide_up:
+        ch.period = int16_t(ch.period - p < kShortestSlidePeriod ? kShortestSlidePeriod : ch.period - p);
         set_pitch(device, c, ch.period);
         break;
-    case 2:
-        ch.period = int16_t(ch.period + p > 856 ? 856 : ch.period + p);
+    case Effect::slide_down:
+        ch.period = int16_t(ch.period + p > kLongestSlidePeriod ? kLongestSlidePeriod : ch.period + p);
         set_pitch(device, c, ch.period);
         break;
-    case 3:
+    case Effect::tone_portamento:
         tone_portamento(device, c);
         break;
-    case 4:
+    case Effect::vibrato:
         vibrato_pitch(device, c);
         ch.vibrato_position = (ch.vibrato_position + ch.vibrato_speed) & 63;
         break;
-    case 5:
+    case Effect::portamento_volume_slide:
         tone_portamento(device, c);
         slide_volume(ch, p);
         break;
-    case 6:
+    case Effect::vibrato_volume_slide:
         ch.vibrato_position = (ch.vibrato_position + ch.vibrato_speed) & 63;
         vibrato_pitch(device, c);
         slide_volume(ch, p);
         break;
-    case 7: {
+    case Effect::tremolo: {
         ch.tremolo_position = (ch.tremolo_position + ch.tremolo_speed) & 63;
         const int32_t delta = vibrato_table[ch.tremolo_position] * int32_t(ch.tremolo_depth) / 64;
         const int32_t volume = sample_table[ch.sample].default_volume + delta;
-        ch.volume = int16_t(volume < 0 ? 0 : volume > 64 ? 64 : volume);
+        ch.volume = int16_t(volume < 0 ? 0 : volume > kFullVolume ? kFullVolume : volume);
         break;
     }
-    case 10:
+    case Effect::volume_slide:
         slide_volume(ch, p);
         break;
-    case 14:
-        if (x == 9) {
+    case Effect::extended:
+        switch (ExtendedEffect(x)) {
+        case ExtendedEffect::retrigger:
             // A retrigger interval of 0 never retriggers.
-            if (y != 0 && tick % y == 0) note_start(device, c, cell);
-        } else if (x == 12) {
-            if (tick >= y) ch.volume = 0;
-        } else if (x == 13) {
-            if (tick == y) note_start(device, c, cell);
+            if (y != 0 && song_tick % y == 0) note_start(device, c, cell);
+            break;
+        case ExtendedEffect::note_cut:
+            if (song_tick >= y) ch.volume = 0;
+            break;
+        case ExtendedEffect::note_delay:
+            if (song_tick == y) note_start(device, c, cell);
+            break;
+        default:
+            break;
         }
         break;
     default:
@@ -247,11 +256,12 @@ void effect_per_tick(const PlayerDevice& device, uint16_t c, const Cell& cell) {
 }
 
 void advance_row() {
-    tick = 0;
-    row = uint16_t(row + 1);
-    if (row > 63) {
-        row = uint16_t(row - 64);
+    song_tick = 0;
+    song_row = uint16_t(song_row + 1);
+    if (song_row > kLastRow) {
+        song_row = uint16_t(song_row - kRowsPerPattern);
         order_pos = uint16_t(order_pos + 1);
+        positions_entered = uint16_t(positions_entered + 1);
         // A jump past the song's end ends the song like reaching it does.
         if (order_pos >= song_length) {
             for (ChannelState& ch : channel_state) {
@@ -261,43 +271,46 @@ void advance_row() {
             order_pos = 0;
         }
         current_pattern = order_list[order_pos];
+        entered_position = order_pos;
     }
     // Only a loop mark taken on a row already moved by a break can leave the row out of range.
-    if (row > 63) row = 0;
-    cell_offset = uint16_t(row * channel_count * kCellBytes);
+    if (song_row > kLastRow) song_row = 0;
+    song_cell_offset = uint16_t(song_row * channel_count * kCellBytes);
 }
 
 }  // namespace
 
 void player_init() {
-    tick = 5;
-    speed = 6;
-    row = 63;
+    song_tick = 5;
+    song_speed = 6;
+    song_row = kLastRow;
     order_pos = 0xFFFF;
     current_pattern = 0;
-    cell_offset = 0;
+    song_cell_offset = 0;
     pattern_delay = 0;
+    positions_entered = 0;
+    entered_position = 0;
     for (ChannelState& ch : channel_state) ch = ChannelState{};
-    mixer_reset_channels();
 }
 
 void player_run_tick(const PlayerDevice& device) {
     if (song_length == 0) return;  // no module loaded
-    tick = uint16_t(tick + 1);
-    if (tick >= speed) advance_row();
-    if (pattern_delay && tick == 0) {
-        speed = saved_speed;
+    song_tick = uint16_t(song_tick + 1);
+    if (song_tick >= song_speed) advance_row();
+    if (pattern_delay && song_tick == 0) {
+        song_speed = song_saved_speed;
         pattern_delay = 0;
     }
     if (far_is_null(pattern_table[current_pattern])) return;
-    const uint8_t* cells = far_address(pattern_table[current_pattern]) + cell_offset;
+    const uint8_t* cells = far_address(pattern_table[current_pattern]) + song_cell_offset;
     for (uint16_t c = 0; c < channel_count; ++c) {
         const uint8_t* bytes = cells + c * kCellBytes;
         const Cell cell{bytes[0], bytes[1], bytes[2], bytes[3]};
         if (device.before_channel) device.before_channel(c);
         const bool has_effect = cell.effect != 0 || cell.parameter != 0;
-        if (tick == 0) {
-            if (cell.effect == 14 && (cell.parameter >> 4) == 13) {
+        if (song_tick == 0) {
+            if (Effect(cell.effect) == Effect::extended &&
+                ExtendedEffect(cell.parameter >> 4) == ExtendedEffect::note_delay) {
                 if (cell.sample != 0) {
                     channel_state[c].volume = sample_table[cell.sample - 1].default_volume;
                 }

@@ -1,6 +1,7 @@
 #include "sound/sb.h"
 
 #include "sound/mixer.h"
+#include "sound/retrace_clock.h"
 
 OutputBuffer output_buffers[2];
 uint16_t output_buffer_index = 0;
@@ -37,8 +38,6 @@ void reset_pulse(uint16_t port) {
     pit_delay();
 }
 
-uint16_t channel() { return card_dma_channel & 3; }
-
 }  // namespace
 
 int dsp_reset(uint16_t port) {
@@ -53,46 +52,54 @@ int dsp_reset(uint16_t port) {
     return attempts_left != 0 ? 1 : 0;
 }
 
-void dsp_command(uint8_t value) {
-    const uint16_t port = uint16_t(card_port + kDspWrite);
-    for (uint16_t polls = 0; polls < kBusyPolls && (port_in8(port) & kDspBusy); ++polls) idle_step();
-    port_out8(port, value);
+void dsp_command(uint16_t port, uint8_t value) {
+    const uint16_t write = uint16_t(port + kDspWrite);
+    for (uint16_t polls = 0; polls < kBusyPolls && (port_in8(write) & kDspBusy); ++polls) idle_step();
+    port_out8(write, value);
 }
 
-void dsp_set_rate(uint32_t rate) {
+void dsp_set_rate(uint16_t port, uint32_t rate) {
     if (rate == 0) return;
     const uint8_t t = uint8_t(256 - 1000000 / rate);
-    dsp_command(kDspTimeConstant);
-    dsp_command(t);
+    dsp_command(port, kDspTimeConstant);
+    dsp_command(port, t);
 }
 
-void dsp_start_block(uint16_t n) {
+void dsp_start_block(uint16_t port, uint16_t n) {
     const uint16_t last = uint16_t(n - 1);
-    dsp_command(kDspSingleCycleOutput);
-    dsp_command(uint8_t(last));
-    dsp_command(uint8_t(last >> 8));
+    dsp_command(port, kDspSingleCycleOutput);
+    dsp_command(port, uint8_t(last));
+    dsp_command(port, uint8_t(last >> 8));
 }
 
-void dma_channel_on(uint16_t flag) {
-    const uint16_t c = channel();
+void dma_channel_on(uint16_t channel, uint16_t flag) {
+    const uint16_t c = channel & 3;
     port_out8(kDmaSingleMask, uint8_t(c + (flag == 1 ? 0 : kDmaMaskBit)));
     port_out8(kDmaMode, uint8_t(kDmaModeSingleRead + c));
 }
 
-void dma_set_address(const OutputBuffer& buffer) {
-    const uint16_t c = channel();
+void dma_set_address(uint16_t channel, const OutputBuffer& buffer) {
+    const uint16_t c = channel & 3;
     port_out8(kDmaClearFlipFlop, 0);
     port_out8(kDmaAddressPort[c], uint8_t(buffer.offset));
     port_out8(kDmaAddressPort[c], uint8_t(buffer.offset >> 8));
     port_out8(kDmaPagePort[c], buffer.page);
 }
 
-void dma_set_count(uint16_t n) {
-    const uint16_t c = channel();
+void dma_set_count(uint16_t channel, uint16_t n) {
+    const uint16_t c = channel & 3;
     const uint16_t last = uint16_t(n - 1);
     port_out8(kDmaClearFlipFlop, 0);
     port_out8(kDmaCountPort[c], uint8_t(last));
     port_out8(kDmaCountPort[c], uint8_t(last >> 8));
+}
+
+void sb_play_buffer(uint16_t port, uint16_t channel) {
+    dma_channel_on(channel, 0);
+    dma_set_address(channel, output_buffers[output_buffer_index]);
+    dma_set_count(channel, dma_length);
+    dma_channel_on(channel, 1);
+    dsp_start_block(port, dma_length);
 }
 
 uint32_t dsp_card_rate(uint32_t requested_rate) {

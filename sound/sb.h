@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "pc/pc.h"
-#include "sound/sound.h"  // card_port and card_dma_channel, fixed by sound_setup
 
 // A buffer as the DMA controller sees it: physical page (address bits 19..16) and the 16-bit
 // offset inside that page. A buffer never crosses into the next page.
@@ -28,20 +27,24 @@ void select_output_buffer(uint16_t index);
 
 // 1 when a DSP answered the reset at that port with AAh, 0 after 101 unanswered pulses.
 int dsp_reset(uint16_t port);
-// Waits until the DSP's write buffer is free, then writes the byte to card_port + 0Ch.
-void dsp_command(uint8_t value);
+// Waits until the DSP's write buffer is free, then writes the byte to port + 0Ch.
+void dsp_command(uint16_t port, uint8_t value);
 // Time constant 256 - 1000000 / rate through command 40h.
-void dsp_set_rate(uint32_t rate);
+void dsp_set_rate(uint16_t port, uint32_t rate);
 // Command 14h: one 8-bit single-cycle DMA block of n samples (n >= 1).
-void dsp_start_block(uint16_t n);
+void dsp_start_block(uint16_t port, uint16_t n);
 
 constexpr uint8_t kDspSpeakerOn = 0xD1;
 constexpr uint8_t kDspSpeakerOff = 0xD3;
 
-// The card's DMA channel: flag 1 unmasks, 0 masks; the mode is set again either way.
-void dma_channel_on(uint16_t flag);
-void dma_set_address(const OutputBuffer& buffer);
-void dma_set_count(uint16_t n);
+// The card's DMA channel (0..3): flag 1 unmasks, 0 masks; the mode is set again either way.
+void dma_channel_on(uint16_t channel, uint16_t flag);
+void dma_set_address(uint16_t channel, const OutputBuffer& buffer);
+void dma_set_count(uint16_t channel, uint16_t n);
+
+// The retrace's part: the current buffer's dma_length samples through the channel to the DSP
+// at port, as one single-cycle block.
+void sb_play_buffer(uint16_t port, uint16_t channel);
 
 // The card's real rate for a requested one, 1000000 / (1000000 / rate); 0 for rates whose
 // time constant does not fit a byte (below 3907 Hz, 0 included).

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/pc.h"
+#include "frontend/common/module_trailer.h"
+#include "platform/dma.h"
 #include "platform/gus.h"
+#include "platform/sound_blaster.h"
+#include "platform/vga.h"
 #include "sound/gus.h"
 #include "sound/mixer.h"
 #include "sound/module.h"
@@ -16,12 +19,34 @@ namespace modtool {
 
 namespace {
 
+// The ports and channel the dialogue offers first.
+constexpr uint16_t kBlasterPort = 0x220;
+constexpr uint16_t kBlasterDma = 1;
+constexpr uint16_t kGravisPort = 0x240;
+constexpr uint16_t kInterruptLine = 7;
+
+// Dots of the display a second: the frame rate is this over VgaTiming::kDotsPerFrame.
+const uint64_t kDotClock = uint64_t(platform::VgaTiming::dots_at(platform::kPicosPerSecond));
+constexpr uint64_t kDotsPerFrame = platform::VgaTiming::kDotsPerFrame;
+
 platform::MachineConfig tool_config() {
     platform::MachineConfig config;
     config.clock = platform::ClockMode::Virtual;
     config.sound_cards = false;
+    config.collect_audio = false;
     config.free_memory_bytes = 600'000;
     return config;
+}
+
+const char* start_fault_text(SoundFault fault) {
+    switch (fault) {
+    case SoundFault::rate: return "rate out of range (3907..41000 Hz)";
+    case SoundFault::channels: return "the Sound Blaster path plays 4-channel modules only";
+    case SoundFault::mixing_loop: return "mixing loop placeholders not found";
+    case SoundFault::memory: return "no memory for the output buffers";
+    case SoundFault::none: break;
+    }
+    return "";
 }
 
 }  // namespace
@@ -33,62 +58,47 @@ Engine::Engine(Device device, uint32_t rate) : device_(device), requested_rate_(
         auto gus = std::make_unique<platform::Gus>(*machine_);
         gus_ = gus.get();
         machine_->add_device(std::move(gus));
+    } else {
+        auto dma = std::make_unique<platform::Dma8237>(*machine_);
+        auto blaster = std::make_unique<platform::SoundBlaster>(*machine_, *dma);
+        machine_->add_device(std::move(dma));
+        machine_->add_device(std::move(blaster));
     }
 }
 
 Engine::~Engine() = default;
 
 uint32_t Engine::output_rate() const {
-    if (device_ == Device::Gravis) return 44100;
+    if (device_ == Device::Gravis) return kGusOutputRate;
     return mix_rate;
+}
+
+uint64_t Engine::samples_after(uint64_t frames) const {
+    if (device_ == Device::Gravis) {
+        return uint64_t(double(frames) * gus_->output_rate_hz() * double(kDotsPerFrame) / double(kDotClock));
+    }
+    return frames * uint64_t(mix_rate) * kDotsPerFrame / kDotClock;
 }
 
 bool Engine::load(const std::string& path, std::string& error) {
     machine_->make_current();
-    if (device_ == Device::Gravis) {
-        // What sound_setup does for the card: detect and reset it.
-        if (!gus_detect(0x240)) {
-            error = "the Gravis Ultrasound stand-in did not answer";
-            return false;
-        }
-        device_code = kDeviceGravis;
-    } else {
-        // The software mixer needs nothing of the card itself.
-        device_code = kDeviceSoundBlaster;
-        const uint32_t card_rate = dsp_card_rate(requested_rate_);
-        if (card_rate == 0 || requested_rate_ > kHighestRate) {
-            error = "rate out of range (3907..41000 Hz)";
-            return false;
-        }
-        mix_rate = uint16_t(card_rate);
-        samples_per_frame = uint16_t(card_rate / 70);
+    const bool gravis = device_ == Device::Gravis;
+    const uint16_t code = gravis ? kDeviceGravis : kDeviceSoundBlaster;
+    if (sound_setup(code, gravis ? kGravisPort : kBlasterPort, kInterruptLine, kBlasterDma) != 1) {
+        error = gravis ? "the Gravis Ultrasound stand-in did not answer"
+                       : "the Sound Blaster stand-in did not answer";
+        return false;
     }
     if (!load_module(path.c_str(), 0)) {
-        error = "not a module the loader accepts";
+        error = describe_load_fault(load_report);
         return false;
     }
-    player_init();
-    if (device_ == Device::Gravis) {
-        gus_start_output();
-        return true;
-    }
-    if (channel_count != 4) {
-        error = "the Sound Blaster path plays 4-channel modules only";
+    const SoundFault fault = sound_prepare(requested_rate_);
+    if (fault != SoundFault::none) {
+        error = start_fault_text(fault);
         return false;
     }
-    build_step_table();
-    if (find_step_placeholders() != channel_count) {
-        error = "mixing loop placeholders not found";
-        return false;
-    }
-    buffer_ = dos_alloc(samples_per_frame);
-    mix_buffer = buffer_;
     return true;
-}
-
-void Engine::start() {
-    machine_->make_current();
-    if (device_ == Device::SoundBlaster) mix_frame();
 }
 
 void Engine::tick_only() {
@@ -117,20 +127,17 @@ void Engine::frame(std::vector<uint8_t>& u8, std::vector<int16_t>& s16) {
         }
         return;
     }
-    // The card plays dma_length = samples_per_frame - 2 bytes of the buffer, then holds the
-    // last one until the next frame's block starts.
-    const uint8_t* buffer = far_address(buffer_);
-    mix_buffer = buffer_;
-    const uint16_t played = uint16_t(samples_per_frame - 2);
-    const uint64_t frame_end = frames_ * uint64_t(mix_rate) * kDotsPerFrame / kDotClock;
-    const uint64_t take = std::min<uint64_t>(played, frame_end > samples_out_ ? frame_end - samples_out_ : 0);
+    // The card plays dma_length bytes of the buffer mixed one frame earlier, then holds the last
+    // one until the next frame's block starts.
+    const uint8_t* buffer = current_output_buffer();
+    const uint64_t frame_end = samples_after(frames_);
+    const uint64_t take = std::min<uint64_t>(dma_length, frame_end > samples_out_ ? frame_end - samples_out_ : 0);
     u8.insert(u8.end(), buffer, buffer + take);
     samples_out_ += take;
     if (take > 0) held_ = buffer[take - 1];
     if (frame_end > samples_out_) u8.insert(u8.end(), size_t(frame_end - samples_out_), held_);
     samples_out_ = std::max(samples_out_, frame_end);
-    // The buffer just played was mixed one frame earlier; mix the next one now.
-    mix_frame();
+    mix_next_buffer();
 }
 
 Signature read_signature(const std::string& path) {
@@ -140,15 +147,7 @@ Signature read_signature(const std::string& path) {
     char text[4] = {};
     if (std::fseek(f, 1080, SEEK_SET) == 0 && std::fread(text, 1, 4, f) == 4) {
         s.text.assign(text, 4);
-        for (const char* known : {"M.K.", "FLT4", "6CHN", "8CHN", "FLT8"}) {
-            bool same = true;
-            for (int i = 0; i < 4; ++i) {
-                char c = text[i];
-                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-                same = same && c == known[i];
-            }
-            s.known = s.known || same;
-        }
+        s.known = signature_channels(text) != 0;
     }
     std::fclose(f);
     return s;

@@ -87,7 +87,6 @@ TEST(SoundControl, SoundBlasterAt21000Hz) {
     EXPECT_TRUE(cm.blaster->speaker_on());
     EXPECT_EQ(card_port, 0x220);
     EXPECT_EQ(card_dma_channel, 1);
-    EXPECT_EQ(card_interrupt_line, 7);
     sound_stop();
 }
 

@@ -4,6 +4,9 @@
 #include "platform/gus.h"
 #include "sound/gus.h"
 #include "sound/module.h"
+#include "sound/player.h"
+#include "sound/sound.h"
+#include "tests/sound/loader_fixture.h"
 #include "tests/sound/sb_gus_ports.h"
 
 namespace {
@@ -215,6 +218,51 @@ TEST(GusDriver, AStartedVoicePlaysItsSampleOnTheStandIn) {
     // 100 at gain 0.411 on a half-scale voice: 100 * 128 * 0.411.
     EXPECT_NEAR(peak, 5260, 60);
     sample_table[0] = SampleEntry{};
+}
+
+// The card's instance at the first row: voice 0 is stopped before anything else is written to
+// it, then given its frequency, centred, addressed and run; every voice then gets its volume.
+TEST(GusInstance, NoteStartStopsTheVoiceBeforeItsFrequency) {
+    struct Case {
+        const char* what;
+        uint16_t loop_start, loop_length;  // words
+        std::vector<GusWrite> voice0;
+    };
+    const Case cases[] = {
+        // 32 bytes at card address 16; loop bytes 4..11: loop start 16 + 4 - 1 = 19, end 27.
+        {"looped", 2, 4,
+         {{0xFF, 0}, {0x00, 0x02}, {0x01, 190}, {0x0C, 0x08},
+          {0x02, 0x0000}, {0x03, 0x2600},  // loop start 19
+          {0x04, 0x0000}, {0x05, 0x3600},  // end 27
+          {0x0A, 0x0000}, {0x0B, 0x2000},  // start 16
+          {0x00, 0x08}, {0x09, 0xEB70}}},
+        {"once", 0, 1,
+         {{0xFF, 0}, {0x00, 0x02}, {0x01, 190}, {0x0C, 0x08},
+          {0x02, 0x0000}, {0x03, 0x2000},  // start 16
+          {0x04, 0x0000}, {0x05, 0x5E00},  // end 47
+          {0x0A, 0x0000}, {0x0B, 0x2000},
+          {0x00, 0x00}, {0x09, 0xEB70}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RecordingMachine rm({{0x220, 0x220}, {0x320, 0x327}});
+        device_code = kDeviceGravis;
+        gus_port = 0x220;
+        fixture::ModuleRecipe m;
+        m.samples = {fixture::SampleRecipe{16, 0, 64, c.loop_start, c.loop_length, fixture::ramp(32)}};
+        m.cell(0, 0, 0, 1, 428);
+        ASSERT_EQ(fixture::load(m), 1);
+        player_init();
+        rm.recorder->writes.clear();
+        gus_player_tick();
+        std::vector<GusWrite> expected = c.voice0;
+        for (uint16_t v = 1; v < 4; ++v) {
+            expected.push_back({0xFF, v});
+            expected.push_back({0x09, 0});
+        }
+        EXPECT_EQ(test::gus_register_writes(rm.recorder->writes, 0x220), expected);
+    }
+    device_code = kDeviceNone;
 }
 
 }  // namespace

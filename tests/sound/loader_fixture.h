@@ -35,7 +35,7 @@ struct SoundPc {
     }
 };
 
-struct SampleSpec {
+struct SampleRecipe {
     uint16_t words = 0;
     uint8_t finetune = 0;
     uint8_t volume = 64;
@@ -49,7 +49,7 @@ struct ModuleRecipe {
     uint16_t channels = 4;
     uint8_t song_length = 1;
     std::vector<uint8_t> order = {0};
-    std::vector<SampleSpec> samples;  // from sample 1
+    std::vector<SampleRecipe> samples;  // from sample 1
     std::vector<std::vector<uint8_t>> patterns;  // raw file cells, channels * 256 bytes each
 
     int sample_slots() const { return signature.empty() ? 15 : 31; }
@@ -71,7 +71,7 @@ struct ModuleRecipe {
     std::vector<uint8_t> bytes() const {
         std::vector<uint8_t> out(20, 'T');
         for (int i = 0; i < sample_slots(); ++i) {
-            const SampleSpec s = i < int(samples.size()) ? samples[size_t(i)] : SampleSpec{};
+            const SampleRecipe s = i < int(samples.size()) ? samples[size_t(i)] : SampleRecipe{};
             for (int k = 0; k < 22; ++k) out.push_back(0);
             out.push_back(uint8_t(s.words >> 8));
             out.push_back(uint8_t(s.words));
@@ -99,7 +99,7 @@ struct ModuleRecipe {
                 out.insert(out.end(), size_t(channels) * 256, 0);
             }
         }
-        for (const SampleSpec& s : samples) {
+        for (const SampleRecipe& s : samples) {
             for (uint32_t k = 0; k < uint32_t(s.words) * 2; ++k) {
                 out.push_back(uint8_t(k < s.data.size() ? s.data[k] : 0));
             }

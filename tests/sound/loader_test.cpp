@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/dos.h"
 #include "platform/gus.h"
@@ -8,7 +13,7 @@
 #include "tests/sound/loader_fixture.h"
 
 using fixture::ModuleRecipe;
-using fixture::SampleSpec;
+using fixture::SampleRecipe;
 using fixture::SoundPc;
 
 namespace {
@@ -30,7 +35,7 @@ TEST(LoaderTest, SignatureChoosesSamplesAndChannels) {
         m.signature = c.signature;
         m.channels = c.channels;
         m.cell(0, 0, c.channels - 1, 1, 428);
-        m.samples = {SampleSpec{4, 0, 40, 0, 1, fixture::constant(8, 9)}};
+        m.samples = {SampleRecipe{4, 0, 40, 0, 1, fixture::constant(8, 9)}};
         ASSERT_EQ(fixture::load(m), 1) << c.signature;
         EXPECT_EQ(sample_count, c.samples) << c.signature;
         EXPECT_EQ(channel_count, c.channels) << c.signature;
@@ -47,7 +52,7 @@ TEST(LoaderTest, FifteenSampleLayoutKeepsLoopFieldsAsStored) {
     m.order = {1, 0};
     m.add_patterns(2);
     m.cell(1, 0, 0, 1, 214);
-    m.samples = {SampleSpec{100, 0, 64, 10, 30, fixture::ramp(200)}};
+    m.samples = {SampleRecipe{100, 0, 64, 10, 30, fixture::ramp(200)}};
     const std::vector<uint8_t> bytes = m.bytes();
     ASSERT_EQ(bytes[470], 2);  // song length where the 15-sample form has it
     ASSERT_EQ(bytes[600 + 1024 + 1], 214 & 0xFF);
@@ -76,7 +81,7 @@ TEST(LoaderTest, LoopFieldsAreWordsAndThreeBytesMakeALoop) {
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleSpec{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
+        m.samples = {SampleRecipe{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
         ASSERT_EQ(fixture::load(m), 1);
         const SampleEntry& s = sample_table[0];
         EXPECT_EQ(s.looped, c.looped) << c.loop_start_words << "+" << c.loop_length_words;
@@ -91,8 +96,8 @@ TEST(LoaderTest, LoopingSampleEndsAtWindowOffset65535AndSkipsItsTail) {
     ModuleRecipe m;
     // 5998 bytes looping from 4832 for 1164: 5996 bytes kept, 2 read past. The next sample
     // must still start at its own first byte.
-    m.samples = {SampleSpec{2999, 0, 64, 2416, 582, fixture::ramp(5998)},
-                 SampleSpec{8, 0, 64, 0, 1, fixture::constant(16, 77)}};
+    m.samples = {SampleRecipe{2999, 0, 64, 2416, 582, fixture::ramp(5998)},
+                 SampleRecipe{8, 0, 64, 0, 1, fixture::constant(16, 77)}};
     ASSERT_EQ(fixture::load(m), 1);
     const SampleEntry& s = sample_table[0];
     EXPECT_EQ(s.length, 5996);
@@ -109,7 +114,7 @@ TEST(LoaderTest, SampleWindowPlacementStaysInsideItsBlock) {
     for (uint16_t words : {1, 7, 8, 100, 32767}) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleSpec{words, 0, 64, 0, 1, fixture::ramp(words * 2u)}};
+        m.samples = {SampleRecipe{words, 0, 64, 0, 1, fixture::ramp(words * 2u)}};
         const uint32_t free_before = dos_free_memory();
         ASSERT_EQ(fixture::load(m), 1) << words;
         const SampleEntry& s = sample_table[0];
@@ -190,7 +195,7 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
         SoundPc pc;
         ModuleRecipe m;
         m.song_length = c.song_in;
-        m.samples = {SampleSpec{4, c.finetune_in, c.volume_in, 0, 1, fixture::ramp(8)}};
+        m.samples = {SampleRecipe{4, c.finetune_in, c.volume_in, 0, 1, fixture::ramp(8)}};
         ASSERT_EQ(fixture::load(m), 1);
         EXPECT_EQ(sample_table[0].default_volume, c.volume);
         EXPECT_EQ(sample_table[0].finetune, c.finetune);
@@ -201,7 +206,7 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
 TEST(LoaderTest, EmptySampleInMainMemoryIsSilent) {
     SoundPc pc;
     ModuleRecipe m;
-    m.samples = {SampleSpec{0, 0, 50, 0, 4, {}}, SampleSpec{4, 0, 50, 0, 1, fixture::ramp(8)}};
+    m.samples = {SampleRecipe{0, 0, 50, 0, 4, {}}, SampleRecipe{4, 0, 50, 0, 1, fixture::ramp(8)}};
     ASSERT_EQ(fixture::load(m), 1);
     EXPECT_EQ(sample_table[0].default_volume, 0);
     EXPECT_EQ(sample_table[0].looped, 0);
@@ -214,19 +219,22 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
         const char* what;
         size_t cut;  // bytes removed from the end of the file
         void (*change)(ModuleRecipe&);
+        LoadReport report;  // the module is 1084 + 1024 + 100 + 16 = 2224 bytes
     };
     const Case cases[] = {
-        {"song length 0", 0, [](ModuleRecipe& m) { m.song_length = 0; }},
-        {"order entry 255", 0, [](ModuleRecipe& m) { m.order = {0, 255}; }},
-        {"sample of 32768 words", 0, [](ModuleRecipe& m) { m.samples[1].words = 32768; }},
-        {"sample data cut short", 1, [](ModuleRecipe&) {}},
-        {"patterns cut short", 1024 + 100 + 16, [](ModuleRecipe&) {}},
-        {"headers cut short", 80000, [](ModuleRecipe&) {}},
+        {"song length 0", 0, [](ModuleRecipe& m) { m.song_length = 0; }, {LoadFault::song_length_zero}},
+        {"order entry 255", 0, [](ModuleRecipe& m) { m.order = {0, 255}; }, {LoadFault::order_entry_255}},
+        {"sample of 32768 words", 0, [](ModuleRecipe& m) { m.samples[1].words = 32768; },
+         {LoadFault::sample_too_long, 0, 0, 0, 2}},
+        {"sample data cut short", 1, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 2223, 2224}},
+        {"patterns cut short", 1024 + 100 + 16, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 1084, 2224}},
+        // Without its signature the file reads as the 15-sample form, whose header is 600 bytes.
+        {"empty file", 80000, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 0, 600}},
     };
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleSpec{50, 0, 64, 0, 1, fixture::ramp(100)}, SampleSpec{8, 0, 64, 0, 1, {}}};
+        m.samples = {SampleRecipe{50, 0, 64, 0, 1, fixture::ramp(100)}, SampleRecipe{8, 0, 64, 0, 1, {}}};
         m.cell(0, 0, 0, 1, 428);
         c.change(m);
         std::vector<uint8_t> bytes = m.bytes();
@@ -234,6 +242,10 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
         fixture::TempFile f(bytes);
         const uint32_t free_before = dos_free_memory();
         EXPECT_EQ(load_module(f.path.c_str(), 0), 0) << c.what;
+        EXPECT_EQ(load_report.fault, c.report.fault) << c.what;
+        EXPECT_EQ(load_report.at_byte, c.report.at_byte) << c.what;
+        EXPECT_EQ(load_report.expected, c.report.expected) << c.what;
+        EXPECT_EQ(load_report.sample, c.report.sample) << c.what;
         EXPECT_EQ(dos_free_memory(), free_before) << c.what;
         EXPECT_EQ(platform::Machine::current()->dos().open_files(), 0) << c.what;
         EXPECT_EQ(song_length, 0) << c.what;
@@ -250,10 +262,76 @@ TEST(LoaderTest, NoSoundDeviceReadsNothingAndMissingFileFails) {
     EXPECT_EQ(load_module("/nonexistent/module", 0), 0);
 }
 
+// What cannot be opened or read as a file says so with the system's reason; a FIFO without a
+// writer is refused at once instead of waiting for one.
+TEST(LoaderTest, FilesThatCannotBeReadSayWhy) {
+    char dir[] = "/tmp/unchained-loader-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        LoadFault fault;
+        int system_error;
+    };
+    const Case cases[] = {
+        {"/nonexistent/module", LoadFault::cannot_open, ENOENT},
+        {dir, LoadFault::cannot_open, EISDIR},
+        {fifo, LoadFault::not_seekable, 0},
+    };
+    for (const Case& c : cases) {
+        SoundPc pc;
+        EXPECT_EQ(load_module(c.path.c_str(), 0), 0) << c.path;
+        EXPECT_EQ(load_report.fault, c.fault) << c.path;
+        EXPECT_EQ(load_report.system_error, c.system_error) << c.path;
+        EXPECT_EQ(platform::Machine::current()->dos().open_files(), 0) << c.path;
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+// A file without a signature is read as the 15-sample form only when it looks like one.
+TEST(LoaderTest, FifteenSampleFormTakesOnlyPlausibleFiles) {
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<uint8_t>&);
+        LoadFault fault;
+    };
+    // Title 0..19, sample names at 20 + 30 * i, song length at 470, order list at 472.
+    const Case cases[] = {
+        {"a plausible module", [](std::vector<uint8_t>&) {}, LoadFault::none},
+        {"a title with a control character", [](std::vector<uint8_t>& b) { b[5] = 0x1A; },
+         LoadFault::implausible},
+        {"a sample name with a control character", [](std::vector<uint8_t>& b) { b[20 + 30 * 3] = 0x01; },
+         LoadFault::implausible},
+        {"song length 129", [](std::vector<uint8_t>& b) { b[470] = 129; }, LoadFault::implausible},
+        {"order entry 64", [](std::vector<uint8_t>& b) { b[472 + 100] = 64; }, LoadFault::implausible},
+        {"samples past the end", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); },
+         LoadFault::implausible},
+        {"a tracker file of another format",
+         [](std::vector<uint8_t>& b) {
+             const char head[] = "Extended Module: tune\x1a" "FastTracker v2.00   \x04\x01";
+             std::copy(head, head + sizeof head - 1, b.begin());
+         },
+         LoadFault::implausible},
+    };
+    for (const Case& c : cases) {
+        SoundPc pc;
+        ModuleRecipe m;
+        m.signature = "";
+        m.samples = {SampleRecipe{8, 0, 64, 0, 1, fixture::ramp(16)}};
+        std::vector<uint8_t> bytes = m.bytes();
+        c.change(bytes);
+        fixture::TempFile f(bytes);
+        EXPECT_EQ(load_module(f.path.c_str(), 0), c.fault == LoadFault::none ? 1 : 0) << c.what;
+        EXPECT_EQ(load_report.fault, c.fault) << c.what;
+    }
+}
+
 TEST(LoaderTest, ModuleAtAnOffsetInsideAFile) {
     SoundPc pc;
     ModuleRecipe m;
-    m.samples = {SampleSpec{4, 0, 33, 0, 1, fixture::constant(8, 5)}};
+    m.samples = {SampleRecipe{4, 0, 33, 0, 1, fixture::constant(8, 5)}};
     fixture::TempFile f(m.bytes(), std::vector<uint8_t>(1234, 0xAA));
     ASSERT_EQ(load_module(f.path.c_str(), 1234), 1);
     EXPECT_EQ(sample_table[0].default_volume, 33);
@@ -267,7 +345,7 @@ TEST(LoaderTest, CardPlacementFromAddress16WithAnExtraLoopByte) {
     ModuleRecipe m;
     const std::vector<int8_t> a = fixture::ramp(20), b = fixture::ramp(12);
     // Sample 1 loops over bytes 4..19; sample 2 is empty; sample 3 does not loop.
-    m.samples = {SampleSpec{10, 0, 64, 2, 8, a}, SampleSpec{0, 0, 64, 0, 1, {}}, SampleSpec{6, 0, 64, 0, 1, b}};
+    m.samples = {SampleRecipe{10, 0, 64, 2, 8, a}, SampleRecipe{0, 0, 64, 0, 1, {}}, SampleRecipe{6, 0, 64, 0, 1, b}};
     ASSERT_EQ(fixture::load(m), 1);
     const SampleEntry& s1 = sample_table[0];
     EXPECT_EQ(s1.card_start, 16u);

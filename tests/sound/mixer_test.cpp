@@ -5,10 +5,12 @@
 #include "core/state.h"
 #include "sound/mixer.h"
 #include "sound/player.h"
+#include "sound/retrace_clock.h"
+#include "sound/sb.h"
 #include "tests/sound/loader_fixture.h"
 
 using fixture::ModuleRecipe;
-using fixture::SampleSpec;
+using fixture::SampleRecipe;
 using fixture::SoundPc;
 
 namespace {
@@ -23,6 +25,7 @@ struct Mixer : ::testing::Test {
         mix_rate = rate;
         samples_per_frame = uint16_t(rate / 70);
         player_init();
+        mixer_reset_channels();
         build_step_table();
         ASSERT_EQ(find_step_placeholders(), 4);
         mix_buffer = dos_alloc(1024);
@@ -31,6 +34,7 @@ struct Mixer : ::testing::Test {
     // One frame; returns its bytes.
     std::vector<uint8_t> frame() {
         mix_frame();
+        player_tick();
         const uint8_t* b = far_address(mix_buffer);
         return std::vector<uint8_t>(b, b + samples_per_frame);
     }
@@ -87,7 +91,7 @@ TEST_F(Mixer, OutputBytes) {
     };
     for (const Case& c : cases) {
         ModuleRecipe mm = m;
-        mm.samples = {SampleSpec{400, 0, 64, 0, 400, fixture::constant(800, c.byte)}};
+        mm.samples = {SampleRecipe{400, 0, 64, 0, 400, fixture::constant(800, c.byte)}};
         for (int ch = 0; ch < c.channels; ++ch) mm.cell(0, 0, ch, 1, 428, 12, c.volume);
         std::swap(m, mm);
         start();
@@ -99,11 +103,16 @@ TEST_F(Mixer, OutputBytes) {
     }
 }
 
-TEST_F(Mixer, EachFrameRunsOneTick) {
+// The Sound Blaster's work of each retrace: the other buffer is mixed, then one tick runs.
+TEST_F(Mixer, EachRetraceMixesTheOtherBufferAndRunsOneTick) {
     start();
+    place_output_buffers(far_linear(dos_alloc(2000)), samples_per_frame);
+    uint16_t index = output_buffer_index;
     for (uint16_t expected_tick : {0, 1, 2, 3, 4, 5, 0}) {
-        frame();
-        EXPECT_EQ(tick, expected_tick);
+        mix_next_buffer();
+        EXPECT_EQ(song_tick, expected_tick);
+        EXPECT_EQ(output_buffer_index, index ^ 1);
+        index = output_buffer_index;
     }
 }
 
@@ -133,7 +142,7 @@ TEST_F(Mixer, SampleEndsWithAndWithoutLoop) {
     };
     for (const Case& c : cases) {
         ModuleRecipe mm = m;
-        mm.samples = {SampleSpec{8, 0, 64, c.loop_start, c.loop_length, data}};
+        mm.samples = {SampleRecipe{8, 0, 64, c.loop_start, c.loop_length, data}};
         mm.cell(0, 0, 0, 1, 428);
         std::swap(m, mm);
         start();
@@ -141,8 +150,12 @@ TEST_F(Mixer, SampleEndsWithAndWithoutLoop) {
         // Step exactly one byte per output byte.
         step_table[428] = Step{1, 0};
         set_channel_step(0, 428);
-        const std::vector<uint8_t> f = frame();
-        EXPECT_EQ(bytes_read(f, 20), c.expected) << c.what;
+        mix_frame();
+        const uint8_t* b = far_address(mix_buffer);
+        EXPECT_EQ(bytes_read(std::vector<uint8_t>(b, b + 20), 20), c.expected) << c.what;
+        // The mixer keeps the end to itself; the player learns of it at its next tick.
+        EXPECT_EQ(channel_state[0].active, 1) << c.what;
+        player_tick();
         const bool looped = c.loop_length > 1;
         EXPECT_EQ(channel_state[0].active, looped ? 1 : 0) << c.what;
         frame();
@@ -151,10 +164,22 @@ TEST_F(Mixer, SampleEndsWithAndWithoutLoop) {
     }
 }
 
+// Volumes above full volume play at full volume: four channels of -128 at 64 fill the 16-bit
+// accumulator to its end without wrapping.
+TEST_F(Mixer, VolumesAboveFullPlayAtFull) {
+    m.samples = {SampleRecipe{400, 0, 64, 0, 400, fixture::constant(800, 0x80)}};
+    for (int c = 0; c < 4; ++c) m.cell(0, 0, c, 1, 428, 12, 80);
+    start();
+    frame();  // the first tick starts the notes
+    EXPECT_EQ(channel_state[0].mix_volume, 80);
+    const std::vector<uint8_t> out = frame();
+    EXPECT_EQ(out[10], 0x00);  // -32768: the lowest sample, not a wrap to the top
+}
+
 TEST_F(Mixer, HalfStepReadsEveryByteTwice) {
     std::vector<int8_t> data(16);
     for (int i = 0; i < 16; ++i) data[size_t(i)] = int8_t((i + 1) * 4);
-    m.samples = {SampleSpec{8, 0, 64, 0, 8, data}};
+    m.samples = {SampleRecipe{8, 0, 64, 0, 8, data}};
     m.cell(0, 0, 0, 1, 428);
     start();
     frame();
@@ -164,7 +189,7 @@ TEST_F(Mixer, HalfStepReadsEveryByteTwice) {
 }
 
 TEST_F(Mixer, EmptySampleAddsNothing) {
-    m.samples = {SampleSpec{0, 0, 64, 0, 1, {}}, SampleSpec{400, 0, 64, 0, 400, fixture::constant(800, 40)}};
+    m.samples = {SampleRecipe{0, 0, 64, 0, 1, {}}, SampleRecipe{400, 0, 64, 0, 400, fixture::constant(800, 40)}};
     m.cell(0, 0, 0, 1, 428, 12, 64);
     m.cell(0, 0, 1, 2, 428, 12, 64);
     start();
@@ -185,6 +210,56 @@ TEST_F(Mixer, SamplesPerFrameAtEachRate) {
         EXPECT_EQ(far_address(mix_buffer)[c.bytes - 1], 128) << c.rate;
         EXPECT_EQ(far_address(mix_buffer)[c.bytes], 0xEE) << c.rate;
         std::swap(m, mm);
+    }
+}
+
+// A portamento note that names another sample lets that sample's loop decide what happens at
+// the end of the data still playing: back to its loop start in the playing sample's window,
+// or silence when that loop start lies past the window's end.
+TEST(MixerSampleEnd, FollowsTheSampleNamedByAPortamento) {
+    std::vector<int8_t> a(800);
+    for (size_t k = 0; k < a.size(); ++k) a[k] = int8_t(4 * ((k % 25) + 1));  // output 129 + k % 25
+    struct Case {
+        const char* what;
+        uint16_t loop_start_words;
+        std::vector<uint8_t> around_the_end;  // bytes 192..196 of the fourth frame
+        uint8_t active;
+    };
+    const Case cases[] = {
+        {"loop start 20 in the window", 10, {152, 153, 149, 150, 151}, 1},
+        {"loop start past the window", 1000, {152, 153, 128, 128, 128}, 0},
+    };
+    for (const Case& c : cases) {
+        SoundPc pc;
+        music_volume = 64;
+        ModuleRecipe m;
+        m.samples = {SampleRecipe{400, 0, 64, 0, 1, a},
+                     SampleRecipe{1100, 0, 64, c.loop_start_words, 2, fixture::constant(2200, 0)}};
+        m.cell(0, 0, 0, 1, 428);
+        m.cell(0, 0, 1, 0, 0, 15, 1);  // speed 1: one row per frame
+        m.cell(0, 1, 0, 2, 428, 3, 0);
+        ASSERT_EQ(fixture::load(m), 1);
+        mix_rate = 21276;
+        samples_per_frame = 303;
+        player_init();
+        mixer_reset_channels();
+        build_step_table();
+        ASSERT_EQ(find_step_placeholders(), 4);
+        mix_buffer = dos_alloc(1024);
+        mix_frame();
+        player_tick();  // silent; its tick starts row 0
+        step_table[428] = Step{1, 0};
+        set_channel_step(0, 428);
+        mix_frame();
+        player_tick();  // bytes 0..302; its tick names sample 2 without a restart
+        ASSERT_EQ(channel_state[0].sample, 1) << c.what;
+        mix_frame();
+        player_tick();  // bytes 303..605
+        mix_frame();
+        player_tick();  // bytes 606..799, then the end at output byte 194
+        const uint8_t* out = far_address(mix_buffer);
+        EXPECT_EQ(std::vector<uint8_t>(out + 192, out + 197), c.around_the_end) << c.what;
+        EXPECT_EQ(channel_state[0].active, c.active) << c.what;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "tests/sound/loader_fixture.h"
 
 using fixture::ModuleRecipe;
-using fixture::SampleSpec;
+using fixture::SampleRecipe;
 using fixture::SoundPc;
 
 namespace {
@@ -21,8 +21,8 @@ struct Player : ::testing::Test {
     SoundPc pc;
     ModuleRecipe m;
     Player() {
-        m.samples = {SampleSpec{16, 0, 40, 0, 8, fixture::ramp(32)},
-                     SampleSpec{16, 0, 20, 0, 1, fixture::ramp(32)}};
+        m.samples = {SampleRecipe{16, 0, 40, 0, 8, fixture::ramp(32)},
+                     SampleRecipe{16, 0, 20, 0, 1, fixture::ramp(32)}};
         music_volume = 64;
     }
     void start() {
@@ -43,12 +43,12 @@ struct Player : ::testing::Test {
 TEST_F(Player, FirstTickPlaysRowZeroOfPositionZero) {
     m.cell(0, 0, 0, 1, 428);
     start();
-    EXPECT_EQ(tick, 5);
-    EXPECT_EQ(row, 63);
+    EXPECT_EQ(song_tick, 5);
+    EXPECT_EQ(song_row, 63);
     EXPECT_EQ(order_pos, 0xFFFF);
     step();
-    EXPECT_EQ(tick, 0);
-    EXPECT_EQ(row, 0);
+    EXPECT_EQ(song_tick, 0);
+    EXPECT_EQ(song_row, 0);
     EXPECT_EQ(order_pos, 0);
     EXPECT_EQ(note_starts[0], 1);
     EXPECT_EQ(ch().pitch, 428);
@@ -67,11 +67,11 @@ TEST_F(Player, SetSpeed) {
         std::swap(m, fresh);
         start();
         step();
-        EXPECT_EQ(speed, c.speed) << int(c.parameter);
+        EXPECT_EQ(song_speed, c.speed) << int(c.parameter);
         if (c.speed == 0) {
             step();  // every tick is a new row
-            EXPECT_EQ(row, 1);
-            EXPECT_EQ(tick, 0);
+            EXPECT_EQ(song_row, 1);
+            EXPECT_EQ(song_tick, 0);
         }
         std::swap(m, fresh);
     }
@@ -83,7 +83,7 @@ std::vector<std::pair<int, int>> rows_played(int ticks) {
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < ticks; ++i) {
         player_run_tick(recorder);
-        if (tick == 0) out.emplace_back(current_pattern, cell_offset / (channel_count * 4));
+        if (song_tick == 0) out.emplace_back(current_pattern, song_cell_offset / (channel_count * 4));
     }
     return out;
 }
@@ -139,16 +139,60 @@ TEST_F(Player, PatternDelayStretchesTheRow) {
     m.cell(0, 0, 1, 1, 428);
     start();
     steps(6);  // row 0
-    EXPECT_EQ(row, 0);
+    EXPECT_EQ(song_row, 0);
     step();
-    EXPECT_EQ(row, 1);
-    EXPECT_EQ(speed, 18);
+    EXPECT_EQ(song_row, 1);
+    EXPECT_EQ(song_speed, 18);
     steps(17);
-    EXPECT_EQ(row, 1);
+    EXPECT_EQ(song_row, 1);
     EXPECT_EQ(ch(1).volume, 40 - 17);
     step();
-    EXPECT_EQ(row, 2);
-    EXPECT_EQ(speed, 6);
+    EXPECT_EQ(song_row, 2);
+    EXPECT_EQ(song_speed, 6);
+}
+
+// Several delays in one row: the first one sets the row's length, and the next row plays at
+// the speed from before the delay.
+TEST_F(Player, PatternDelayOnSeveralChannelsOfOneRow) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> delays;  // the extended effect's parameter, channel by channel
+        uint16_t row_speed;
+    };
+    const Case cases[] = {
+        {"EE1 on two channels", {0xE1, 0xE1}, 12},
+        {"EEF on four channels", {0xEF, 0xEF, 0xEF, 0xEF}, 96},
+        {"EE3 then EE1", {0xE3, 0xE1}, 24},
+    };
+    for (const Case& c : cases) {
+        ModuleRecipe mm = m;
+        for (size_t ch = 0; ch < c.delays.size(); ++ch) mm.cell(0, 1, int(ch), 0, 0, 14, c.delays[ch]);
+        std::swap(m, mm);
+        start();
+        steps(7);  // row 0, then tick 0 of row 1
+        EXPECT_EQ(song_row, 1) << c.what;
+        EXPECT_EQ(song_speed, c.row_speed) << c.what;
+        steps(c.row_speed);
+        EXPECT_EQ(song_row, 2) << c.what;
+        EXPECT_EQ(song_speed, 6) << c.what;
+        steps(6);
+        EXPECT_EQ(song_row, 3) << c.what;
+        std::swap(m, mm);
+    }
+}
+
+// A set volume above 64 is kept; later slides start from it, and only the full volume is heard.
+TEST_F(Player, SlidesStartFromASetVolumeAbove64) {
+    m.cell(0, 0, 0, 1, 428, 12, 80);
+    m.cell(0, 1, 0, 0, 0, 10, 0x02);  // slide down 2 a tick
+    m.cell(0, 2, 0, 0, 0, 10, 0x10);  // slide up: at most full volume
+    start();
+    steps(6);
+    EXPECT_EQ(ch().volume, 80);
+    steps(6);
+    EXPECT_EQ(ch().volume, 80 - 5 * 2);
+    steps(2);
+    EXPECT_EQ(ch().volume, 64);
 }
 
 // Pitches handed to the device on ticks 1..5 of row 0 (speed 6).
@@ -227,7 +271,7 @@ TEST_F(Player, VolumeEffects) {
     const Case cases[] = {
         {"slide 0x35 goes up only", 10, 0x35, {40, 43, 46, 49, 52, 55}},
         {"slide down", 10, 0x0F, {40, 25, 10, 0, 0, 0}},
-        {"set volume 80 is full volume", 12, 80, {64, 64, 64, 64, 64, 64}},
+        {"set volume 80 stores 80", 12, 80, {80, 80, 80, 80, 80, 80}},
         {"fine volume up", 14, 0xA9, {49, 49, 49, 49, 49, 49}},
         {"note cut at 3", 14, 0xC3, {40, 40, 40, 0, 0, 0}},
         {"note cut at 0 cuts from tick 1", 14, 0xC0, {40, 0, 0, 0, 0, 0}},
@@ -326,6 +370,86 @@ TEST_F(Player, MusicVolumeScalesTheMixVolume) {
     step();
     EXPECT_EQ(ch().mix_volume, 20);
     music_volume = 64;
+}
+
+int starts[kMaxChannels];
+void count_start(uint16_t c) { ++starts[c]; }
+const PlayerDevice counting = {nullptr, nullptr, count_start, nullptr};
+
+void start_player(const ModuleRecipe& m) {
+    ASSERT_EQ(fixture::load(m), 1);
+    player_init();
+    for (int& s : starts) s = 0;
+}
+
+// A cell with only a sample number changes the volume and the sample the next note plays,
+// not the sample playing; the note's period comes from its sample's finetune row, the tone
+// portamento target from the finetune-0 row.
+TEST(PlayerNotes, PendingSampleFinetuneAndTarget) {
+    SoundPc pc;
+    music_volume = 64;
+    ModuleRecipe m;
+    m.samples = {SampleRecipe{16, 0, 40, 0, 1, fixture::ramp(32)}, SampleRecipe{16, 8, 20, 0, 1, fixture::ramp(32)}};
+    m.cell(0, 0, 0, 1, 428);
+    m.cell(0, 1, 0, 2, 0);
+    m.cell(0, 2, 0, 0, 428);
+    m.cell(0, 3, 0, 1, 214, 3, 10);
+    struct Row {
+        uint16_t sample;
+        int16_t volume, period, target;
+        int starts;
+        uint16_t pitch_at_tick5;
+    };
+    const Row expected[] = {
+        {0, 40, 428, 428, 1, 428},
+        {0, 20, 428, 428, 1, 428},  // sample 2 is pending only
+        {1, 20, 453, 428, 2, 453},  // finetune 8 (-8): row 8, note 13
+        {0, 40, 453, 214, 2, 403},  // portamento: no restart, the named sample from now on
+    };
+    start_player(m);
+    for (size_t r = 0; r < std::size(expected); ++r) {
+        player_run_tick(counting);
+        const ChannelState& ch = channel_state[0];
+        EXPECT_EQ(ch.sample, expected[r].sample) << r;
+        EXPECT_EQ(ch.volume, expected[r].volume) << r;
+        EXPECT_EQ(ch.period, expected[r].period) << r;
+        EXPECT_EQ(ch.target_period, expected[r].target) << r;
+        EXPECT_EQ(starts[0], expected[r].starts) << r;
+        for (int t = 1; t < 6; ++t) player_run_tick(counting);
+        EXPECT_EQ(ch.pitch, expected[r].pitch_at_tick5) << r;
+    }
+}
+
+// Pitches on ticks 1..5 of row 1 (speed 6) after a note of period 214 or 428 in row 0.
+TEST(PlayerNotes, PitchEffectsBothWays) {
+    struct Case {
+        const char* what;
+        uint16_t first_period, period;
+        uint8_t effect, parameter;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"portamento upwards stops at the target", 214, 428, 3, 100, {314, 414, 428, 428, 428}},
+        // Speed 12 depth 15: positions 12, 24, 36, 48 give 235, 180, -97, -255 times 15/128,
+        // truncated towards zero: 27, 21, -11, -29.
+        {"vibrato truncates towards zero", 428, 428, 4, 0xCF, {428, 455, 449, 417, 399}},
+    };
+    for (const Case& c : cases) {
+        SoundPc pc;
+        ModuleRecipe m;
+        m.samples = {SampleRecipe{16, 0, 40, 0, 1, fixture::ramp(32)}};
+        m.cell(0, 0, 0, 1, c.first_period);
+        // Vibrato resets its position with a new note; portamento keeps the old pitch.
+        m.cell(0, 1, 0, c.effect == 3 ? 0 : 1, c.period, c.effect, c.parameter);
+        start_player(m);
+        for (int t = 0; t < 7; ++t) player_run_tick(counting);
+        std::vector<uint16_t> seen;
+        for (int t = 1; t < 6; ++t) {
+            player_run_tick(counting);
+            seen.push_back(channel_state[0].pitch);
+        }
+        EXPECT_EQ(seen, c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "pc/pc.h"
 #include "sound/mixer.h"
 #include "sound/sb.h"
-#include "sound/sound.h"
 #include "tests/sound/sb_gus_ports.h"
 
 namespace {
@@ -33,8 +32,7 @@ TEST(SbDriver, CardRateAndTimeConstantForEachRequestedRate) {
         EXPECT_EQ(rate / 70 - 2, c.dma_length);
         auto rm = dsp_machine();
         rm.recorder->reads = [](uint16_t) { return uint8_t(0x7F); };  // never busy
-        card_port = kPort;
-        dsp_set_rate(rate);
+        dsp_set_rate(kPort, rate);
         EXPECT_EQ(rm.recorder->writes, (std::vector<PortWrite>{{kPort + 0x0C, 0x40}, {kPort + 0x0C, c.time_constant}}));
     }
 }
@@ -55,14 +53,12 @@ TEST(SbDriver, PerFrameProgrammingOfEachChannel) {
         SCOPED_TRACE(c.channel);
         auto rm = dsp_machine();
         rm.recorder->reads = [](uint16_t) { return uint8_t(0x7F); };
-        card_port = kPort;
-        card_dma_channel = c.channel;
         // The retrace interrupt's order; 16 kHz: dma_length 228, count register 227.
-        dma_channel_on(0);
-        dma_set_address(OutputBuffer{0x03, 0x2F10});
-        dma_set_count(228);
-        dma_channel_on(1);
-        dsp_start_block(228);
+        dma_channel_on(c.channel, 0);
+        dma_set_address(c.channel, OutputBuffer{0x03, 0x2F10});
+        dma_set_count(c.channel, 228);
+        dma_channel_on(c.channel, 1);
+        dsp_start_block(kPort, 228);
         const uint8_t ch = uint8_t(c.channel);
         const std::vector<PortWrite> expected = {
             {0x0A, uint8_t(4 + ch)}, {0x0B, uint8_t(0x48 + ch)},  // masked, mode set all the same
@@ -129,8 +125,7 @@ TEST(SbDriver, CommandWaitsForTheWriteBufferAndGivesUpOnADeadCard) {
         auto rm = dsp_machine();
         int reads = 0;
         rm.recorder->reads = [&](uint16_t) -> uint8_t { return reads++ < c.busy_reads ? 0xFF : 0x7F; };
-        card_port = kPort;
-        dsp_command(0xD1);
+        dsp_command(kPort, 0xD1);
         EXPECT_EQ(rm.recorder->writes, (std::vector<PortWrite>{{kPort + 0x0C, 0xD1}}));
         if (c.busy_reads < 1000) {
             EXPECT_EQ(reads, c.busy_reads + 1);
