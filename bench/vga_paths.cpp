@@ -48,15 +48,16 @@ void write_page(benchmark::State& state, uint8_t map_mask) {
     Bench b(map_mask, 0x40);
     for (auto _ : state) {
         switch (state.range(0)) {
-        case 0:
-            for (uint16_t i = 0; i < kPage; ++i) b.vga.write_reference(uint16_t(kPage + i), uint8_t(i));
-            break;
-        case 1:
-            for (uint16_t i = 0; i < kPage; ++i) b.vga.write(uint16_t(kPage + i), uint8_t(i));
-            break;
-        default:
-            for (uint16_t i = 0; i < kPage; ++i) video_write(uint16_t(kPage + i), uint8_t(i));
-            break;
+            case 0:
+                for (uint16_t i = 0; i < kPage; ++i)
+                    b.vga.write_reference(uint16_t(kPage + i), uint8_t(i));
+                break;
+            case 1:
+                for (uint16_t i = 0; i < kPage; ++i) b.vga.write(uint16_t(kPage + i), uint8_t(i));
+                break;
+            default:
+                for (uint16_t i = 0; i < kPage; ++i) video_write(uint16_t(kPage + i), uint8_t(i));
+                break;
         }
         benchmark::ClobberMemory();
     }
@@ -73,16 +74,18 @@ void BM_LatchedCopy(benchmark::State& state) {
     Bench b(0x0F, 0x41);
     for (auto _ : state) {
         switch (state.range(0)) {
-        case 0:
-            for (uint16_t i = 0; i < kPage; ++i)
-                b.vga.write_reference(i, b.vga.read_reference(uint16_t(kCleanPage + i)));
-            break;
-        case 1:
-            for (uint16_t i = 0; i < kPage; ++i) b.vga.write(i, b.vga.read(uint16_t(kCleanPage + i)));
-            break;
-        default:
-            for (uint16_t i = 0; i < kPage; ++i) video_write(i, video_read(uint16_t(kCleanPage + i)));
-            break;
+            case 0:
+                for (uint16_t i = 0; i < kPage; ++i)
+                    b.vga.write_reference(i, b.vga.read_reference(uint16_t(kCleanPage + i)));
+                break;
+            case 1:
+                for (uint16_t i = 0; i < kPage; ++i)
+                    b.vga.write(i, b.vga.read(uint16_t(kCleanPage + i)));
+                break;
+            default:
+                for (uint16_t i = 0; i < kPage; ++i)
+                    video_write(i, video_read(uint16_t(kCleanPage + i)));
+                break;
         }
         benchmark::ClobberMemory();
     }
@@ -95,15 +98,16 @@ void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t sum = 0;
         switch (state.range(0)) {
-        case 0:
-            for (uint16_t i = 0; i < kPage; ++i) sum += b.vga.read_reference(uint16_t(kCleanPage + i));
-            break;
-        case 1:
-            for (uint16_t i = 0; i < kPage; ++i) sum += b.vga.read(uint16_t(kCleanPage + i));
-            break;
-        default:
-            for (uint16_t i = 0; i < kPage; ++i) sum += video_read(uint16_t(kCleanPage + i));
-            break;
+            case 0:
+                for (uint16_t i = 0; i < kPage; ++i)
+                    sum += b.vga.read_reference(uint16_t(kCleanPage + i));
+                break;
+            case 1:
+                for (uint16_t i = 0; i < kPage; ++i) sum += b.vga.read(uint16_t(kCleanPage + i));
+                break;
+            default:
+                for (uint16_t i = 0; i < kPage; ++i) sum += video_read(uint16_t(kCleanPage + i));
+                break;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -166,7 +166,8 @@ void Vga::out8(uint16_t port, uint8_t value) {
     case VgaPort::kCrtcData: {
         const uint8_t index = crtc_index_ & 31;
         // Vertical Retrace End bit 7 write-protects registers 0..7 (but for bit 4 of 7).
-        if ((crtc_[VgaCrtc::kVerticalRetraceEnd] & VgaCrtc::kProtect) && index <= VgaCrtc::kOverflow) {
+        const bool protect = (crtc_[VgaCrtc::kVerticalRetraceEnd] & VgaCrtc::kProtect) != 0;
+        if (protect && index <= VgaCrtc::kOverflow) {
             constexpr uint8_t kFree = VgaCrtc::kOverflowLineCompare;
             if (index == VgaCrtc::kOverflow)
                 crtc_[index] = uint8_t((crtc_[index] & ~kFree) | (value & kFree));
@@ -250,13 +251,14 @@ void Vga::choose_access_paths() {
     plane_mask_ = kPlaneMasks[seq_[VgaSeq::kMapMask] & 0x0F];
 
     const uint8_t write_mode = gc_[VgaGc::kMode] & 3;
-    // Mode 0 stores the CPU's byte itself when nothing rotates, replaces or combines it and
-    // the Bit Mask lets every bit through.
-    const bool plain_data = write_mode == 0 && gc_[VgaGc::kBitMask] == 0xFF &&
-                            (gc_[VgaGc::kEnableSetReset] & 0x0F) == 0 &&
+    // Mode 0 stores the CPU's byte itself, through the Bit Mask, when nothing rotates,
+    // replaces or combines it.
+    const bool plain_data = write_mode == 0 && (gc_[VgaGc::kEnableSetReset] & 0x0F) == 0 &&
                             (gc_[VgaGc::kDataRotate] & 0x1F) == 0;
+    bit_mask_ = uint32_t(gc_[VgaGc::kBitMask]) * 0x01010101u;
     if (chained) write_path_ = WritePath::Reference;
-    else if (plain_data) write_path_ = WritePath::Data;
+    else if (plain_data && gc_[VgaGc::kBitMask] == 0xFF) write_path_ = WritePath::Data;
+    else if (plain_data) write_path_ = WritePath::MaskedData;
     else if (write_mode == 1) write_path_ = WritePath::Latches;
     else write_path_ = WritePath::Reference;
 

@@ -79,7 +79,7 @@ struct VgaCrtc {
     static constexpr int kStartLow = 0x0D;
     static constexpr int kVerticalRetraceEnd = 0x11;
     static constexpr int kOffset = 0x13;
-    static constexpr uint8_t kProtect = 0x80;            // Vertical Retrace End bit 7
+    static constexpr uint8_t kProtect = 0x80;              // Vertical Retrace End bit 7
     static constexpr uint8_t kOverflowLineCompare = 0x10;  // the Overflow bit it leaves writable
 };
 
@@ -99,8 +99,8 @@ public:
     void advance(Picos now) override;
 
     // CPU access to display memory at A000:offset. What the show does most (unchained reads in
-    // read mode 0, write mode 0 without rotation, set/reset, logical function or bit mask, and
-    // write mode 1) runs here on whole 32-bit cells; everything else through the reference.
+    // read mode 0, write mode 0 without rotation, set/reset or logical function, and write
+    // mode 1) runs here on whole 32-bit cells; everything else through the reference.
     uint8_t read(uint16_t offset) {
         if (!fast_read_) return read_reference(offset);
         std::memcpy(latches_.data(), &planes_[size_t(offset) * 4], 4);
@@ -109,6 +109,12 @@ public:
     void write(uint16_t offset, uint8_t value) {
         switch (write_path_) {
         case WritePath::Data: store_cell(offset, uint32_t(value) * 0x01010101u); return;
+        case WritePath::MaskedData: {
+            // Where the Bit Mask is 0 the latch's bit is written instead of the data's.
+            const uint32_t data = uint32_t(value) * 0x01010101u;
+            store_cell(offset, (data & bit_mask_) | (latch_word() & ~bit_mask_));
+            return;
+        }
         case WritePath::Latches: store_cell(offset, latch_word()); return;
         case WritePath::Reference: write_reference(offset, value); return;
         }
@@ -144,7 +150,7 @@ public:
     uint64_t frames_composed() const { return frames_composed_; }
 
 private:
-    enum class WritePath : uint8_t { Data, Latches, Reference };
+    enum class WritePath : uint8_t { Data, MaskedData, Latches, Reference };
 
     // The cell's bytes of the planes the Map Mask enables become those of data.
     void store_cell(uint16_t offset, uint32_t data) {
@@ -171,6 +177,7 @@ private:
     // Decoded from the Sequencer and the Graphics Controller whenever one of them is written.
     WritePath write_path_ = WritePath::Reference;
     uint32_t plane_mask_ = 0;  // byte p is FFh where the Map Mask enables plane p
+    uint32_t bit_mask_ = 0;    // the Bit Mask in every byte
     bool fast_read_ = false;
     uint8_t read_plane_ = 0;
     std::array<uint8_t, 8> seq_{};

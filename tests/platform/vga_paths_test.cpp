@@ -42,7 +42,8 @@ uint8_t pick(std::mt19937& rng, std::initializer_list<uint8_t> usual) {
 
 std::string describe(const Vga& v) {
     char text[96];
-    std::snprintf(text, sizeof text, "seq 2=%02x 4=%02x gc 0=%02x 1=%02x 3=%02x 4=%02x 5=%02x 7=%02x 8=%02x",
+    std::snprintf(text, sizeof text,
+                  "seq 2=%02x 4=%02x gc 0=%02x 1=%02x 3=%02x 4=%02x 5=%02x 7=%02x 8=%02x",
                   v.sequencer(2), v.sequencer(4), v.graphics(0), v.graphics(1), v.graphics(3),
                   v.graphics(4), v.graphics(5), v.graphics(7), v.graphics(8));
     return text;
@@ -99,32 +100,40 @@ TEST(VgaPaths, ShowAccessesMatchTheRegisterModel) {
         const char* what;
         uint8_t map_mask, mode, memory_mode;
     } cases[] = {
-        {"mode 0, all planes", 0x0F, 0x40, 0x06}, {"mode 0, one plane", 0x04, 0x40, 0x06},
-        {"mode 0, two planes", 0x0C, 0x40, 0x06}, {"mode 0, mask with high bits", 0x13, 0x40, 0x06},
-        {"latched copy", 0x0F, 0x41, 0x06},       {"latched copy, one plane", 0x02, 0x41, 0x06},
+        {"mode 0, all planes", 0x0F, 0x40, 0x06},
+        {"mode 0, one plane", 0x04, 0x40, 0x06},
+        {"mode 0, two planes", 0x0C, 0x40, 0x06},
+        {"mode 0, mask with high bits", 0x13, 0x40, 0x06},
+        {"latched copy", 0x0F, 0x41, 0x06},
+        {"latched copy, one plane", 0x02, 0x41, 0x06},
         {"chain-4", 0x0F, 0x40, 0x0E},
     };
+    const uint8_t bit_masks[] = {0xFF, 0x20, 0x00};
     for (const Case& c : cases) {
-        Pair pair;
-        pair.set_indexed(VgaPort::kSequencerIndex, VgaSeq::kMemoryMode, c.memory_mode);
-        pair.set_indexed(VgaPort::kSequencerIndex, VgaSeq::kMapMask, c.map_mask);
-        pair.set_indexed(VgaPort::kGraphicsIndex, VgaGc::kMode, c.mode);
-        for (uint32_t a = 0; a < 1024; ++a)
-            for (int p = 0; p < 4; ++p) {
-                pair.fast.set_plane(p, uint16_t(48000 + a), uint8_t(a * 7 + p * 61));
-                pair.reference.set_plane(p, uint16_t(48000 + a), uint8_t(a * 7 + p * 61));
+        for (const uint8_t bit_mask : bit_masks) {
+            Pair pair;
+            pair.set_indexed(VgaPort::kGraphicsIndex, VgaGc::kBitMask, bit_mask);
+            pair.set_indexed(VgaPort::kSequencerIndex, VgaSeq::kMemoryMode, c.memory_mode);
+            pair.set_indexed(VgaPort::kSequencerIndex, VgaSeq::kMapMask, c.map_mask);
+            pair.set_indexed(VgaPort::kGraphicsIndex, VgaGc::kMode, c.mode);
+            for (uint32_t a = 0; a < 1024; ++a)
+                for (int p = 0; p < 4; ++p) {
+                    pair.fast.set_plane(p, uint16_t(48000 + a), uint8_t(a * 7 + p * 61));
+                    pair.reference.set_plane(p, uint16_t(48000 + a), uint8_t(a * 7 + p * 61));
+                }
+            for (uint16_t i = 0; i < 1024; ++i) {
+                const uint8_t a = pair.fast.read(uint16_t(48000 + i));
+                const uint8_t b = pair.reference.read_reference(uint16_t(48000 + i));
+                ASSERT_EQ(a, b) << c.what << " bit mask " << int(bit_mask) << " offset " << i;
+                pair.fast.write(i, uint8_t(a + i));
+                pair.reference.write_reference(i, uint8_t(b + i));
             }
-        for (uint16_t i = 0; i < 1024; ++i) {
-            const uint8_t a = pair.fast.read(uint16_t(48000 + i));
-            const uint8_t b = pair.reference.read_reference(uint16_t(48000 + i));
-            ASSERT_EQ(a, b) << c.what << " offset " << i;
-            pair.fast.write(i, uint8_t(a + i));
-            pair.reference.write_reference(i, uint8_t(b + i));
+            for (uint16_t i = 0; i < 1024; ++i)
+                for (int p = 0; p < 4; ++p)
+                    ASSERT_EQ(pair.fast.plane(p, i), pair.reference.plane(p, i))
+                        << c.what << " bit mask " << int(bit_mask) << " plane " << p << " offset "
+                        << i;
         }
-        for (uint16_t i = 0; i < 1024; ++i)
-            for (int p = 0; p < 4; ++p)
-                ASSERT_EQ(pair.fast.plane(p, i), pair.reference.plane(p, i))
-                    << c.what << " plane " << p << " offset " << i;
     }
 }
 
@@ -139,7 +148,8 @@ TEST(VgaCompose, RowsFollowTheStartAddressAndOffsetAcrossTheWrap) {
     struct Case {
         uint16_t start;
         uint8_t offset;  // CRTC Offset: words per row
-    } cases[] = {{0, 40}, {48000, 40}, {65536 - 40, 40}, {65536 - 80 * 150 - 3, 40}, {100, 0}, {7, 255}};
+    } cases[] = {{0, 40},  {48000, 40}, {65536 - 40, 40}, {65536 - 80 * 150 - 3, 40},
+                 {100, 0}, {7, 255}};
     for (const Case& c : cases) {
         vga.out8(VgaPort::kCrtcIndex, platform::VgaCrtc::kStartHigh);
         vga.out8(VgaPort::kCrtcData, uint8_t(c.start >> 8));
@@ -158,7 +168,8 @@ TEST(VgaCompose, RowsFollowTheStartAddressAndOffsetAcrossTheWrap) {
             for (int x = 0; x < 320; ++x) {
                 const uint16_t address = uint16_t(c.start + y * c.offset * 2 + x / 4);
                 ASSERT_EQ(frame.pixels[size_t(y * 320 + x)], vga.plane(x & 3, address))
-                    << "start " << c.start << " offset " << int(c.offset) << " x " << x << " y " << y;
+                    << "start " << c.start << " offset " << int(c.offset) << " x " << x << " y "
+                    << y;
             }
     }
 }
@@ -212,14 +223,15 @@ TEST(VgaTiming, DotClockConversionsMatchTheWideArithmetic) {
     using platform::VgaTiming;
     constexpr int64_t kFitsTime = INT64_MAX / 1007;
     constexpr int64_t kFitsDot = (INT64_MAX - 1006) / 40'000'000;
-    for (int64_t t : {int64_t(0), int64_t(1), int64_t(39'721), int64_t(39'722), int64_t(123'456'789'012'345),
-                      kFitsTime - 1, kFitsTime, kFitsTime + 1, -kFitsTime - 1, int64_t(-39'722), INT64_MAX,
-                      INT64_MIN}) {
+    for (int64_t t : {int64_t(0), int64_t(1), int64_t(39'721), int64_t(39'722),
+                      int64_t(123'456'789'012'345), kFitsTime - 1, kFitsTime, kFitsTime + 1,
+                      -kFitsTime - 1, int64_t(-39'722), INT64_MAX, INT64_MIN}) {
         EXPECT_EQ(VgaTiming::dots_at(t), int64_t((__int128)t * 1007 / 40'000'000)) << t;
     }
-    for (int64_t d : {int64_t(0), int64_t(1), int64_t(1006), int64_t(8'800'000'000), kFitsDot, kFitsDot + 1,
-                      int64_t(-1), -kFitsDot - 1, int64_t(1) << 40}) {
-        EXPECT_EQ(VgaTiming::time_of_dot(d), int64_t(((__int128)d * 40'000'000 + 1006) / 1007)) << d;
+    for (int64_t d : {int64_t(0), int64_t(1), int64_t(1006), int64_t(8'800'000'000), kFitsDot,
+                      kFitsDot + 1, int64_t(-1), -kFitsDot - 1, int64_t(1) << 40}) {
+        EXPECT_EQ(VgaTiming::time_of_dot(d), int64_t(((__int128)d * 40'000'000 + 1006) / 1007))
+            << d;
     }
 }
 
