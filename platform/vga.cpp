@@ -265,6 +265,16 @@ void Vga::copy(uint16_t destination, uint16_t source, uint32_t count) {
         return;
     }
     if (count == 0) return;
+    const uint32_t last = count - 1;
+    // All planes, neither run wrapping, and no overlap that a forward copy would repeat: the
+    // cells move as one block.
+    if (plane_mask_ == kPlaneMasks[0x0F] && destination + last < 65536u && source + last < 65536u &&
+        (destination <= source || destination > source + last)) {
+        std::memmove(&planes_[size_t(destination) * 4], &planes_[size_t(source) * 4],
+                     size_t(count) * 4);
+        std::memcpy(latches_.data(), &planes_[size_t(source + last) * 4], 4);
+        return;
+    }
     // Cell by cell and forwards, so an overlapping copy repeats what it has just written.
     const uint32_t mask = plane_mask_;
     uint32_t cell = 0;
