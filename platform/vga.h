@@ -119,10 +119,6 @@ public:
         case WritePath::Reference: write_reference(offset, value); return;
         }
     }
-    // Runs: count writes of value to offset, offset + 1, ... and count latched copies
-    // write(destination + i, read(source + i)), in that order, the addresses wrapping at 64 KB.
-    void fill(uint16_t offset, uint8_t value, uint32_t count);
-    void copy(uint16_t destination, uint16_t source, uint32_t count);
     // The register-level model, plane by plane, for any register state; the fast paths above
     // give exactly its results.
     uint8_t read_reference(uint16_t offset);
