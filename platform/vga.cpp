@@ -255,12 +255,9 @@ void Vga::choose_access_paths() {
     // replaces or combines it.
     const bool plain_data = write_mode == 0 && (gc_[VgaGc::kEnableSetReset] & 0x0F) == 0 &&
                             (gc_[VgaGc::kDataRotate] & 0x1F) == 0;
-    bit_mask_ = uint32_t(gc_[VgaGc::kBitMask]) * 0x01010101u;
-    if (chained) write_path_ = WritePath::Reference;
-    else if (plain_data && gc_[VgaGc::kBitMask] == 0xFF) write_path_ = WritePath::Data;
-    else if (plain_data) write_path_ = WritePath::MaskedData;
-    else if (write_mode == 1) write_path_ = WritePath::Latches;
-    else write_path_ = WritePath::Reference;
+    fast_write_ = !chained && (plain_data || write_mode == 1);
+    cpu_data_ = write_mode == 1 ? 0 : ~0u;
+    bit_mask_ = write_mode == 1 ? ~0u : uint32_t(gc_[VgaGc::kBitMask]) * 0x01010101u;
 
     fast_read_ = !chained && !(gc_[VgaGc::kMode] & VgaGc::kReadCompare);
     read_plane_ = gc_[VgaGc::kReadMapSelect] & 3;

@@ -107,17 +107,12 @@ public:
         return planes_[size_t(offset) * 4 + read_plane_];
     }
     void write(uint16_t offset, uint8_t value) {
-        switch (write_path_) {
-        case WritePath::Data: store_cell(offset, uint32_t(value) * 0x01010101u); return;
-        case WritePath::MaskedData: {
-            // Where the Bit Mask is 0 the latch's bit is written instead of the data's.
-            const uint32_t data = uint32_t(value) * 0x01010101u;
-            store_cell(offset, (data & bit_mask_) | (latch_word() & ~bit_mask_));
-            return;
-        }
-        case WritePath::Latches: store_cell(offset, latch_word()); return;
-        case WritePath::Reference: write_reference(offset, value); return;
-        }
+        if (!fast_write_) return write_reference(offset, value);
+        // Write mode 0 takes the CPU's byte in every plane, write mode 1 the latches; where the
+        // Bit Mask is 0 the latch's bit is written instead; only the enabled planes change.
+        const uint32_t latches = latch_word();
+        const uint32_t data = (uint32_t(value) * 0x01010101u & cpu_data_) | (latches & ~cpu_data_);
+        store_cell(offset, (data & bit_mask_) | (latches & ~bit_mask_));
     }
     // The register-level model, plane by plane, for any register state; the fast paths above
     // give exactly its results.
@@ -150,8 +145,6 @@ public:
     uint64_t frames_composed() const { return frames_composed_; }
 
 private:
-    enum class WritePath : uint8_t { Data, MaskedData, Latches, Reference };
-
     // The cell's bytes of the planes the Map Mask enables become those of data.
     void store_cell(uint16_t offset, uint32_t data) {
         uint8_t* cell = &planes_[size_t(offset) * 4];
@@ -175,9 +168,10 @@ private:
     std::array<uint8_t, 4 * 65536> planes_{};
     alignas(4) std::array<uint8_t, 4> latches_{};
     // Decoded from the Sequencer and the Graphics Controller whenever one of them is written.
-    WritePath write_path_ = WritePath::Reference;
+    bool fast_write_ = false;
     uint32_t plane_mask_ = 0;  // byte p is FFh where the Map Mask enables plane p
-    uint32_t bit_mask_ = 0;    // the Bit Mask in every byte
+    uint32_t cpu_data_ = 0;    // all ones where the CPU's byte is the data, zero for the latches
+    uint32_t bit_mask_ = 0;    // the Bit Mask in every byte (all ones in write mode 1)
     bool fast_read_ = false;
     uint8_t read_plane_ = 0;
     std::array<uint8_t, 8> seq_{};
