@@ -1,6 +1,6 @@
 // The stand-in VGA's fast paths side by side with its register-level model, one page of 16,000
 // accesses an iteration: argument 0 is the model, 1 the fast path, 2 the fast path through the
-// PC boundary as the demo calls it.
+// PC boundary as the demo calls it (video_read, video_write, video_fill, video_copy).
 #include <benchmark/benchmark.h>
 
 #include "pc/pc.h"
@@ -114,6 +114,40 @@ void BM_Read(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
 }
 BENCHMARK(BM_Read)->DenseRange(0, 2);
+
+// A page filled and a page copied in runs, against the same accesses one at a time.
+void BM_FillPage(benchmark::State& state) {
+    Bench b(0x0F, 0x40);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                for (uint16_t i = 0; i < kPage; ++i) b.vga.write_reference(uint16_t(kPage + i), 0);
+                break;
+            case 1: b.vga.fill(kPage, 0, kPage); break;
+            default: video_fill(kPage, 0, kPage); break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
+}
+BENCHMARK(BM_FillPage)->DenseRange(0, 2);
+
+void BM_CopyPage(benchmark::State& state) {
+    Bench b(0x0F, 0x41);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                for (uint16_t i = 0; i < kPage; ++i)
+                    b.vga.write_reference(i, b.vga.read_reference(uint16_t(kCleanPage + i)));
+                break;
+            case 1: b.vga.copy(0, kCleanPage, kPage); break;
+            default: video_copy(0, kCleanPage, kPage); break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
+}
+BENCHMARK(BM_CopyPage)->DenseRange(0, 2);
 
 void BM_Compose(benchmark::State& state) {
     Bench b(0x0F, 0x40);

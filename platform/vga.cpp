@@ -246,6 +246,50 @@ void Vga::write_reference(uint16_t offset, uint8_t value) {
     }
 }
 
+void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
+    // The CPU's byte whole into all four planes: the cells are the byte over and over.
+    if (fast_write_ && cpu_data_ == ~0u && bit_mask_ == ~0u && plane_mask_ == kPlaneMasks[0x0F]) {
+        while (count > 0) {
+            const uint32_t run = std::min<uint32_t>(count, 65536u - offset);
+            std::memset(&planes_[size_t(offset) * 4], value, size_t(run) * 4);
+            offset = uint16_t(offset + run);
+            count -= run;
+        }
+        return;
+    }
+    for (; count > 0; --count, ++offset) write(offset, value);
+}
+
+void Vga::copy(uint16_t destination, uint16_t source, uint32_t count) {
+    const bool latched = fast_write_ && cpu_data_ == 0;  // write mode 1
+    if (!fast_read_ || !latched) {
+        for (; count > 0; --count, ++destination, ++source) write(destination, read(source));
+        return;
+    }
+    if (count == 0) return;
+    const uint32_t last = count - 1;
+    // All planes, neither run wrapping, and no overlap that a forward copy would repeat: the
+    // cells move as one block.
+    if (plane_mask_ == kPlaneMasks[0x0F] && destination + last < 65536u && source + last < 65536u &&
+        (destination <= source || destination > source + last)) {
+        std::memmove(&planes_[size_t(destination) * 4], &planes_[size_t(source) * 4],
+                     size_t(count) * 4);
+        std::memcpy(latches_.data(), &planes_[size_t(source + last) * 4], 4);
+        return;
+    }
+    // Cell by cell and forwards, so an overlapping copy repeats what it has just written.
+    const uint32_t mask = plane_mask_;
+    uint32_t cell = 0;
+    for (; count > 0; --count, ++destination, ++source) {
+        uint32_t old;
+        std::memcpy(&cell, &planes_[size_t(source) * 4], 4);
+        std::memcpy(&old, &planes_[size_t(destination) * 4], 4);
+        const uint32_t word = (old & ~mask) | (cell & mask);
+        std::memcpy(&planes_[size_t(destination) * 4], &word, 4);
+    }
+    std::memcpy(latches_.data(), &cell, 4);
+}
+
 void Vga::choose_access_paths() {
     const bool chained = (seq_[VgaSeq::kMemoryMode] & VgaSeq::kChain4) != 0;
     plane_mask_ = kPlaneMasks[seq_[VgaSeq::kMapMask] & 0x0F];

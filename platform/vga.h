@@ -114,6 +114,10 @@ public:
         const uint32_t data = (uint32_t(value) * 0x01010101u & cpu_data_) | (latches & ~cpu_data_);
         store_cell(offset, (data & bit_mask_) | (latches & ~bit_mask_));
     }
+    // Runs: count writes of value to offset, offset + 1, ... and count latched copies
+    // write(destination + i, read(source + i)), in that order, the addresses wrapping at 64 KB.
+    void fill(uint16_t offset, uint8_t value, uint32_t count);
+    void copy(uint16_t destination, uint16_t source, uint32_t count);
     // The register-level model, plane by plane, for any register state; the fast paths above
     // give exactly its results.
     uint8_t read_reference(uint16_t offset);

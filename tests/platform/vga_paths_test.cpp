@@ -59,9 +59,12 @@ TEST(VgaPaths, RandomAccessesMatchTheRegisterModel) {
             pair.reference.set_plane(p, uint16_t(a), v);
         }
     for (int step = 0; step < 400'000; ++step) {
-        const uint32_t kind = rng() % 10;
-        // Runs of neighbouring offsets, as fills and copies make, and scattered ones.
+        const uint32_t kind = rng() % 12;
+        // Neighbouring offsets, as fills and copies make, and scattered ones.
         const uint16_t offset = uint16_t((rng() & 3) ? 48000 + (rng() & 0xFF) : rng());
+        // Runs cross the end of display memory now and then, and overlap in copies.
+        const uint32_t count = rng() % 40;
+        const uint16_t start = (rng() % 8) ? offset : uint16_t(65536 - 20);
         if (kind < 4) {
             const uint8_t value = uint8_t(rng());
             pair.fast.write(offset, value);
@@ -78,9 +81,28 @@ TEST(VgaPaths, RandomAccessesMatchTheRegisterModel) {
             uint8_t value = pick(rng, {usual[index]});
             if (index == VgaGc::kMode && (rng() & 1)) value = pick(rng, {0x40, 0x41, 0x48});
             pair.set_indexed(VgaPort::kGraphicsIndex, uint8_t(index), value);
-        } else {
+        } else if (kind == 9) {
             pair.set_indexed(VgaPort::kSequencerIndex, VgaSeq::kMemoryMode,
                              (rng() % 8) ? 0x06 : 0x0E);
+        } else if (kind == 10) {
+            const uint8_t value = uint8_t(rng());
+            pair.fast.fill(start, value, count);
+            for (uint32_t i = 0; i < count; ++i)
+                pair.reference.write_reference(uint16_t(start + i), value);
+        } else {
+            const uint16_t source = uint16_t(start + int(rng() % 9) - 4);
+            pair.fast.copy(start, source, count);
+            for (uint32_t i = 0; i < count; ++i)
+                pair.reference.write_reference(uint16_t(start + i),
+                                               pair.reference.read_reference(uint16_t(source + i)));
+        }
+        if (kind >= 10) {
+            for (uint32_t i = 0; i < count; ++i)
+                for (int p = 0; p < 4; ++p)
+                    ASSERT_EQ(pair.fast.plane(p, uint16_t(start + i)),
+                              pair.reference.plane(p, uint16_t(start + i)))
+                        << describe(pair.reference) << (kind == 10 ? " fill" : " copy") << " of "
+                        << count << " at " << start << ", byte " << i << " plane " << p;
         }
         for (int p = 0; p < 4; ++p) {
             ASSERT_EQ(pair.fast.latch(p), pair.reference.latch(p)) << describe(pair.reference);
