@@ -1,6 +1,7 @@
 // The stand-in VGA's fast paths side by side with its register-level model, one page of 16,000
 // accesses an iteration: argument 0 is the model, 1 the fast path, 2 the fast path through the
-// PC boundary as the demo calls it (video_read, video_write, video_fill, video_copy).
+// PC boundary as the demo calls it (video_read, video_write); for fills and latched copies, 3 is
+// the page as one run and 4 that run through the boundary (video_fill, video_copy).
 #include <benchmark/benchmark.h>
 
 #include "pc/pc.h"
@@ -49,15 +50,16 @@ void write_page(benchmark::State& state, uint8_t map_mask) {
     for (auto _ : state) {
         switch (state.range(0)) {
             case 0:
-                for (uint16_t i = 0; i < kPage; ++i)
-                    b.vga.write_reference(uint16_t(kPage + i), uint8_t(i));
+                for (uint16_t i = 0; i < kPage; ++i) b.vga.write_reference(uint16_t(kPage + i), 9);
                 break;
             case 1:
-                for (uint16_t i = 0; i < kPage; ++i) b.vga.write(uint16_t(kPage + i), uint8_t(i));
+                for (uint16_t i = 0; i < kPage; ++i) b.vga.write(uint16_t(kPage + i), 9);
                 break;
-            default:
-                for (uint16_t i = 0; i < kPage; ++i) video_write(uint16_t(kPage + i), uint8_t(i));
+            case 2:
+                for (uint16_t i = 0; i < kPage; ++i) video_write(uint16_t(kPage + i), 9);
                 break;
+            case 3: b.vga.fill(kPage, 9, kPage); break;
+            default: video_fill(kPage, 9, kPage); break;
         }
         benchmark::ClobberMemory();
     }
@@ -66,8 +68,8 @@ void write_page(benchmark::State& state, uint8_t map_mask) {
 
 void BM_WriteAllPlanes(benchmark::State& state) { write_page(state, 0x0F); }
 void BM_WriteOnePlane(benchmark::State& state) { write_page(state, 0x04); }
-BENCHMARK(BM_WriteAllPlanes)->DenseRange(0, 2);
-BENCHMARK(BM_WriteOnePlane)->DenseRange(0, 2);
+BENCHMARK(BM_WriteAllPlanes)->DenseRange(0, 4);
+BENCHMARK(BM_WriteOnePlane)->DenseRange(0, 4);
 
 // A read that loads the latches and a write mode 1 store of them: four pixels a byte.
 void BM_LatchedCopy(benchmark::State& state) {
@@ -82,16 +84,18 @@ void BM_LatchedCopy(benchmark::State& state) {
                 for (uint16_t i = 0; i < kPage; ++i)
                     b.vga.write(i, b.vga.read(uint16_t(kCleanPage + i)));
                 break;
-            default:
+            case 2:
                 for (uint16_t i = 0; i < kPage; ++i)
                     video_write(i, video_read(uint16_t(kCleanPage + i)));
                 break;
+            case 3: b.vga.copy(0, kCleanPage, kPage); break;
+            default: video_copy(0, kCleanPage, kPage); break;
         }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
 }
-BENCHMARK(BM_LatchedCopy)->DenseRange(0, 2);
+BENCHMARK(BM_LatchedCopy)->DenseRange(0, 4);
 
 void BM_Read(benchmark::State& state) {
     Bench b(0x0F, 0x40);
@@ -114,40 +118,6 @@ void BM_Read(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
 }
 BENCHMARK(BM_Read)->DenseRange(0, 2);
-
-// A page filled and a page copied in runs, against the same accesses one at a time.
-void BM_FillPage(benchmark::State& state) {
-    Bench b(0x0F, 0x40);
-    for (auto _ : state) {
-        switch (state.range(0)) {
-            case 0:
-                for (uint16_t i = 0; i < kPage; ++i) b.vga.write_reference(uint16_t(kPage + i), 0);
-                break;
-            case 1: b.vga.fill(kPage, 0, kPage); break;
-            default: video_fill(kPage, 0, kPage); break;
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
-}
-BENCHMARK(BM_FillPage)->DenseRange(0, 2);
-
-void BM_CopyPage(benchmark::State& state) {
-    Bench b(0x0F, 0x41);
-    for (auto _ : state) {
-        switch (state.range(0)) {
-            case 0:
-                for (uint16_t i = 0; i < kPage; ++i)
-                    b.vga.write_reference(i, b.vga.read_reference(uint16_t(kCleanPage + i)));
-                break;
-            case 1: b.vga.copy(0, kCleanPage, kPage); break;
-            default: video_copy(0, kCleanPage, kPage); break;
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPage);
-}
-BENCHMARK(BM_CopyPage)->DenseRange(0, 2);
 
 void BM_Compose(benchmark::State& state) {
     Bench b(0x0F, 0x40);

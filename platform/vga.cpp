@@ -247,8 +247,13 @@ void Vga::write_reference(uint16_t offset, uint8_t value) {
 }
 
 void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
-    // The CPU's byte whole into all four planes: the cells are the byte over and over.
-    if (fast_write_ && cpu_data_ == ~0u && bit_mask_ == ~0u && plane_mask_ == kPlaneMasks[0x0F]) {
+    if (!fast_write_ || cpu_data_ != ~0u || bit_mask_ != ~0u) {
+        for (; count > 0; --count, ++offset) write(offset, value);
+        return;
+    }
+    // The CPU's byte whole into the enabled planes: into all four, the cells are the byte over
+    // and over.
+    if (plane_mask_ == kPlaneMasks[0x0F]) {
         while (count > 0) {
             const uint32_t run = std::min<uint32_t>(count, 65536u - offset);
             std::memset(&planes_[size_t(offset) * 4], value, size_t(run) * 4);
@@ -257,7 +262,8 @@ void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
         }
         return;
     }
-    for (; count > 0; --count, ++offset) write(offset, value);
+    const uint32_t mask = plane_mask_, data = uint32_t(value) * 0x01010101u;
+    for (; count > 0; --count, ++offset) merge_cell(&planes_[size_t(offset) * 4], data, mask);
 }
 
 void Vga::copy(uint16_t destination, uint16_t source, uint32_t count) {
@@ -281,11 +287,8 @@ void Vga::copy(uint16_t destination, uint16_t source, uint32_t count) {
     const uint32_t mask = plane_mask_;
     uint32_t cell = 0;
     for (; count > 0; --count, ++destination, ++source) {
-        uint32_t old;
         std::memcpy(&cell, &planes_[size_t(source) * 4], 4);
-        std::memcpy(&old, &planes_[size_t(destination) * 4], 4);
-        const uint32_t word = (old & ~mask) | (cell & mask);
-        std::memcpy(&planes_[size_t(destination) * 4], &word, 4);
+        merge_cell(&planes_[size_t(destination) * 4], cell, mask);
     }
     std::memcpy(latches_.data(), &cell, 4);
 }

@@ -149,13 +149,16 @@ public:
     uint64_t frames_composed() const { return frames_composed_; }
 
 private:
+    // The cell's bytes where mask is FFh become those of data.
+    static void merge_cell(uint8_t* cell, uint32_t data, uint32_t mask) {
+        uint32_t word;
+        std::memcpy(&word, cell, 4);
+        word = (word & ~mask) | (data & mask);
+        std::memcpy(cell, &word, 4);
+    }
     // The cell's bytes of the planes the Map Mask enables become those of data.
     void store_cell(uint16_t offset, uint32_t data) {
-        uint8_t* cell = &planes_[size_t(offset) * 4];
-        uint32_t old;
-        std::memcpy(&old, cell, 4);
-        const uint32_t word = (old & ~plane_mask_) | (data & plane_mask_);
-        std::memcpy(cell, &word, 4);
+        merge_cell(&planes_[size_t(offset) * 4], data, plane_mask_);
     }
     uint32_t latch_word() const {
         uint32_t word;
