@@ -11,6 +11,10 @@ uint8_t port_in8(uint16_t port);
 // Display memory at segment A000h, offsets 0..65535, through the VGA's read and write logic.
 uint8_t video_read(uint16_t offset);
 void video_write(uint16_t offset, uint8_t value);
+// Runs, as count calls in order (the offsets wrap): video_write(offset + i, value), and
+// video_write(destination + i, video_read(source + i)) as latched copies make.
+void video_fill(uint16_t offset, uint8_t value, uint32_t count);
+void video_copy(uint16_t destination, uint16_t source, uint32_t count);
 
 // The processor's interrupt flag (CLI / STI).
 void interrupts_off();

@@ -24,6 +24,12 @@ uint8_t port_in8(uint16_t port) { return pc().in8(port); }
 
 uint8_t video_read(uint16_t offset) { return pc().vga().read(offset); }
 void video_write(uint16_t offset, uint8_t value) { pc().vga().write(offset, value); }
+void video_fill(uint16_t offset, uint8_t value, uint32_t count) {
+    pc().vga().fill(offset, value, count);
+}
+void video_copy(uint16_t destination, uint16_t source, uint32_t count) {
+    pc().vga().copy(destination, source, count);
+}
 
 void interrupts_off() { pc().set_interrupt_flag(false); }
 void interrupts_on() {

@@ -15,7 +15,6 @@
 namespace platform {
 
 namespace {
-Machine* g_current = nullptr;
 // A real-time host is asked for its events about every 2 ms.
 constexpr Picos kPollInterval = kPicosPerSecond / 500;
 // Waits shorter than this spin; longer ones sleep.
@@ -43,15 +42,13 @@ Machine::Machine(Host& host, MachineConfig config) : host_(host), config_(std::m
 }
 
 Machine::~Machine() {
-    if (g_current == this) g_current = previous_current_;
+    if (current_ == this) current_ = previous_current_;
 }
 
-Machine* Machine::current() { return g_current; }
-
 void Machine::make_current() {
-    if (g_current == this) return;
-    previous_current_ = g_current;
-    g_current = this;
+    if (current_ == this) return;
+    previous_current_ = current_;
+    current_ = this;
 }
 
 Machine::Routine Machine::default_vector(uint8_t n) const {

@@ -59,6 +59,8 @@ public:
     virtual int read_key() = 0;                         // DOS key input; 27 at end of input
     virtual void video_mode_set(uint8_t /*mode*/) {}
     virtual void frame_composed(const Frame& /*frame*/) {}
+    // False: the host does not look at this frame's pixels and DAC; the VGA skips composing them.
+    virtual bool wants_frame(uint64_t /*number*/) { return true; }
     virtual void poll() {}  // called from idle steps; may press keys or end the program
 };
 
@@ -90,8 +92,8 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // The machine the PC boundary talks to.
-    static Machine* current();
+    // The machine the PC boundary talks to; inline, as every display memory access asks.
+    static Machine* current() { return current_; }
     void make_current();
 
     const MachineConfig& config() const { return config_; }
@@ -163,6 +165,7 @@ private:
     std::unique_ptr<Memory> memory_;
     std::unique_ptr<Dos> dos_;
     Machine* previous_current_ = nullptr;
+    static inline Machine* current_ = nullptr;
 };
 
 // Installs the stand-in sound cards on a new machine (defined with the cards).

@@ -1,5 +1,8 @@
 #include "platform/vga.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace platform {
 
 namespace {
@@ -55,32 +58,44 @@ void load_text_palette(std::array<uint8_t, 768>& dac) {
     }
 }
 
+// For each Map Mask, the cell's bytes of the planes it enables.
+constexpr std::array<uint32_t, 16> kPlaneMasks = [] {
+    std::array<uint32_t, 16> masks{};
+    for (int m = 0; m < 16; ++m) {
+        std::array<uint8_t, 4> bytes{};
+        for (int p = 0; p < 4; ++p) bytes[p] = ((m >> p) & 1) ? 0xFF : 0x00;
+        masks[m] = std::bit_cast<uint32_t>(bytes);
+    }
+    return masks;
+}();
+
 uint8_t rotate_right(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 
 }  // namespace
 
 Vga::Vga(Machine& machine) : machine_(machine) {
-    machine.claim(0x3C0, 0x3CF, this);
-    machine.claim(0x3D4, 0x3D5, this);
-    machine.claim(0x3DA, 0x3DA, this);
+    machine.claim(VgaPort::kAttribute, VgaPort::kGraphicsData, this);
+    machine.claim(VgaPort::kCrtcIndex, VgaPort::kCrtcData, this);
+    machine.claim(VgaPort::kInputStatus1, VgaPort::kInputStatus1, this);
     // Power-on: text mode as the BIOS leaves it; DAC entries 248..255 are 0.
     for (int i = 0; i < 5; ++i) seq_[i] = kMode3Sequencer[i];
     for (int i = 0; i < 9; ++i) gc_[i] = kMode3Graphics[i];
     for (int i = 0; i < 25; ++i) crtc_[i] = kMode3Crtc[i];
     misc_ = 0x67;
     load_text_palette(dac_);
+    choose_access_paths();
 }
 
 uint8_t Vga::in8(uint16_t port) {
     switch (port) {
-    case 0x3C1: return attr_[attr_index_ & 31];
-    case 0x3C2: return 0x00;  // Input Status 0
-    case 0x3C4: return seq_index_;
-    case 0x3C5: return seq_[seq_index_ & 7];
-    case 0x3C6: return pel_mask_;
-    case 0x3C7: return dac_read_sub_ == 0 ? 0x00 : 0x03;
-    case 0x3C8: return dac_write_index_;
-    case 0x3C9: {
+    case VgaPort::kAttributeRead: return attr_[attr_index_ & 31];
+    case VgaPort::kMiscOutputWrite: return 0x00;  // Input Status 0
+    case VgaPort::kSequencerIndex: return seq_index_;
+    case VgaPort::kSequencerData: return seq_[seq_index_ & 7];
+    case VgaPort::kPelMask: return pel_mask_;
+    case VgaPort::kDacReadIndex: return dac_read_sub_ == 0 ? 0x00 : 0x03;
+    case VgaPort::kDacWriteIndex: return dac_write_index_;
+    case VgaPort::kDacData: {
         // Each three reads give red, green, blue of one entry, then the index advances.
         const uint8_t v = dac_[dac_read_index_ * 3 + dac_read_sub_];
         if (++dac_read_sub_ == 3) {
@@ -89,21 +104,21 @@ uint8_t Vga::in8(uint16_t port) {
         }
         return v;
     }
-    case 0x3CC: return misc_;
-    case 0x3CE: return gc_index_;
-    case 0x3CF: return gc_[gc_index_ & 15];
-    case 0x3D4: return crtc_index_;
-    case 0x3D5: return crtc_[crtc_index_ & 31];
-    case 0x3DA: {
+    case VgaPort::kMiscOutputRead: return misc_;
+    case VgaPort::kGraphicsIndex: return gc_index_;
+    case VgaPort::kGraphicsData: return gc_[gc_index_ & 15];
+    case VgaPort::kCrtcIndex: return crtc_index_;
+    case VgaPort::kCrtcData: return crtc_[crtc_index_ & 31];
+    case VgaPort::kInputStatus1: {
         attr_flip_ = false;
         const int64_t dots = VgaTiming::dots_at(machine_.now());
         const int64_t line = (dots / VgaTiming::kDotsPerLine) % VgaTiming::kLinesPerFrame;
         const int64_t dot = dots % VgaTiming::kDotsPerLine;
         uint8_t status = 0;
         if (line >= VgaTiming::kRetraceStartLine && line < VgaTiming::kRetraceEndLine)
-            status |= 0x08;
+            status |= VgaStatus::kRetrace;
         if (line >= VgaTiming::kDisplayedLines || dot >= VgaTiming::kDisplayedDots)
-            status |= 0x01;
+            status |= VgaStatus::kDisplayDisabled;
         return status;
     }
     default: return 0xFF;
@@ -112,24 +127,29 @@ uint8_t Vga::in8(uint16_t port) {
 
 void Vga::out8(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C0:
+    case VgaPort::kAttribute:
         if (!attr_flip_) attr_index_ = value;
         else attr_[attr_index_ & 31] = value;
         attr_flip_ = !attr_flip_;
         break;
-    case 0x3C2: misc_ = value; break;
-    case 0x3C4: seq_index_ = value; break;
-    case 0x3C5: seq_[seq_index_ & 7] = value; break;
-    case 0x3C6: pel_mask_ = value; break;
-    case 0x3C7:
+    case VgaPort::kMiscOutputWrite: misc_ = value; break;
+    case VgaPort::kSequencerIndex: seq_index_ = value; break;
+    case VgaPort::kSequencerData:
+        seq_[seq_index_ & 7] = value;
+        // The Map Mask changes for every column the show draws; it moves no path.
+        if ((seq_index_ & 7) == VgaSeq::kMapMask) plane_mask_ = kPlaneMasks[value & 0x0F];
+        else choose_access_paths();
+        break;
+    case VgaPort::kPelMask: pel_mask_ = value; break;
+    case VgaPort::kDacReadIndex:
         dac_read_index_ = value;
         dac_read_sub_ = 0;
         break;
-    case 0x3C8:
+    case VgaPort::kDacWriteIndex:
         dac_write_index_ = value;
         dac_write_sub_ = 0;
         break;
-    case 0x3C9:
+    case VgaPort::kDacData:
         // Components are 6 bits; after blue the index moves on (255 wraps to 0).
         dac_[dac_write_index_ * 3 + dac_write_sub_] = value & 0x3F;
         if (++dac_write_sub_ == 3) {
@@ -137,14 +157,20 @@ void Vga::out8(uint16_t port, uint8_t value) {
             ++dac_write_index_;
         }
         break;
-    case 0x3CE: gc_index_ = value; break;
-    case 0x3CF: gc_[gc_index_ & 15] = value; break;
-    case 0x3D4: crtc_index_ = value; break;
-    case 0x3D5: {
+    case VgaPort::kGraphicsIndex: gc_index_ = value; break;
+    case VgaPort::kGraphicsData:
+        gc_[gc_index_ & 15] = value;
+        choose_access_paths();
+        break;
+    case VgaPort::kCrtcIndex: crtc_index_ = value; break;
+    case VgaPort::kCrtcData: {
         const uint8_t index = crtc_index_ & 31;
         // Vertical Retrace End bit 7 write-protects registers 0..7 (but for bit 4 of 7).
-        if ((crtc_[0x11] & 0x80) && index <= 7) {
-            if (index == 7) crtc_[7] = uint8_t((crtc_[7] & ~0x10) | (value & 0x10));
+        const bool protect = (crtc_[VgaCrtc::kVerticalRetraceEnd] & VgaCrtc::kProtect) != 0;
+        if (protect && index <= VgaCrtc::kOverflow) {
+            constexpr uint8_t kFree = VgaCrtc::kOverflowLineCompare;
+            if (index == VgaCrtc::kOverflow)
+                crtc_[index] = uint8_t((crtc_[index] & ~kFree) | (value & kFree));
             break;
         }
         crtc_[index] = value;
@@ -154,19 +180,20 @@ void Vga::out8(uint16_t port, uint8_t value) {
     }
 }
 
-uint8_t Vga::read(uint16_t offset) {
+// Chain-4 (Memory Mode bit 3) turns the low two address bits into the plane number.
+uint8_t Vga::read_reference(uint16_t offset) {
     uint16_t address = offset;
-    int plane_selected = gc_[4] & 3;
-    if (seq_[4] & 0x08) {  // chain-4: the low two address bits pick the plane
+    int plane_selected = gc_[VgaGc::kReadMapSelect] & 3;
+    if (seq_[VgaSeq::kMemoryMode] & VgaSeq::kChain4) {
         plane_selected = offset & 3;
         address = offset >> 2;
     }
-    for (int p = 0; p < 4; ++p) latches_[p] = planes_[p][address];
-    if (gc_[5] & 0x08) {  // read mode 1: colour compare
+    for (int p = 0; p < 4; ++p) latches_[p] = plane(p, address);
+    if (gc_[VgaGc::kMode] & VgaGc::kReadCompare) {  // read mode 1: colour compare
         uint8_t result = 0xFF;
         for (int p = 0; p < 4; ++p) {
-            if (!((gc_[7] >> p) & 1)) continue;
-            const uint8_t want = ((gc_[2] >> p) & 1) ? 0xFF : 0x00;
+            if (!((gc_[VgaGc::kColourDontCare] >> p) & 1)) continue;
+            const uint8_t want = ((gc_[VgaGc::kSetReset] >> p) & 1) ? 0xFF : 0x00;
             result &= uint8_t(~(latches_[p] ^ want));
         }
         return result;
@@ -174,38 +201,32 @@ uint8_t Vga::read(uint16_t offset) {
     return latches_[plane_selected];
 }
 
-void Vga::write(uint16_t offset, uint8_t value) {
-    uint8_t map_mask = seq_[2] & 0x0F;
+void Vga::write_reference(uint16_t offset, uint8_t value) {
+    uint8_t map_mask = seq_[VgaSeq::kMapMask] & 0x0F;
     uint16_t address = offset;
-    if (seq_[4] & 0x08) {
+    if (seq_[VgaSeq::kMemoryMode] & VgaSeq::kChain4) {
         map_mask &= uint8_t(1 << (offset & 3));
         address = offset >> 2;
     }
-    const uint8_t write_mode = gc_[5] & 3;
-    const uint8_t bit_mask = gc_[8];
-    const uint8_t rotate = gc_[3] & 7;
-    const uint8_t function = (gc_[3] >> 3) & 3;
+    const uint8_t write_mode = gc_[VgaGc::kMode] & 3;
+    const uint8_t bit_mask = gc_[VgaGc::kBitMask];
+    const uint8_t rotate = gc_[VgaGc::kDataRotate] & 7;
+    const uint8_t function = (gc_[VgaGc::kDataRotate] >> 3) & 3;
+    const uint8_t enable_set_reset = gc_[VgaGc::kEnableSetReset];
 
-    if (write_mode == 0 && bit_mask == 0xFF && (gc_[1] & 0x0F) == 0 && rotate == 0 &&
-        function == 0) {
-        for (int p = 0; p < 4; ++p)
-            if (map_mask & (1 << p)) planes_[p][address] = value;
-        return;
-    }
-    if (write_mode == 1) {  // each enabled plane receives its latch
-        for (int p = 0; p < 4; ++p)
-            if (map_mask & (1 << p)) planes_[p][address] = latches_[p];
-        return;
-    }
     const uint8_t rotated = rotate_right(value, rotate);
     for (int p = 0; p < 4; ++p) {
         if (!(map_mask & (1 << p))) continue;
         const uint8_t latch = latches_[p];
-        const uint8_t set_reset = ((gc_[0] >> p) & 1) ? 0xFF : 0x00;
+        if (write_mode == 1) {  // each enabled plane receives its latch
+            set_plane(p, address, latch);
+            continue;
+        }
+        const uint8_t set_reset = ((gc_[VgaGc::kSetReset] >> p) & 1) ? 0xFF : 0x00;
         uint8_t data = 0;
         uint8_t mask = bit_mask;
         if (write_mode == 0) {
-            data = ((gc_[1] >> p) & 1) ? set_reset : rotated;
+            data = ((enable_set_reset >> p) & 1) ? set_reset : rotated;
         } else if (write_mode == 2) {
             data = ((value >> p) & 1) ? 0xFF : 0x00;
         } else {  // write mode 3: the rotated data is ANDed into the bit mask
@@ -221,8 +242,72 @@ void Vga::write(uint16_t offset, uint8_t value) {
             }
         }
         // Where the Bit Mask is 0 the latch's bit is written instead of the data's.
-        planes_[p][address] = uint8_t((data & mask) | (latch & ~mask));
+        set_plane(p, address, uint8_t((data & mask) | (latch & ~mask)));
     }
+}
+
+void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
+    if (!fast_write_ || cpu_data_ != ~0u || bit_mask_ != ~0u) {
+        for (; count > 0; --count, ++offset) write(offset, value);
+        return;
+    }
+    // The CPU's byte whole into the enabled planes: into all four, the cells are the byte over
+    // and over.
+    if (plane_mask_ == kPlaneMasks[0x0F]) {
+        while (count > 0) {
+            const uint32_t run = std::min<uint32_t>(count, 65536u - offset);
+            std::memset(&planes_[size_t(offset) * 4], value, size_t(run) * 4);
+            offset = uint16_t(offset + run);
+            count -= run;
+        }
+        return;
+    }
+    const uint32_t mask = plane_mask_, data = uint32_t(value) * 0x01010101u;
+    for (; count > 0; --count, ++offset) merge_cell(&planes_[size_t(offset) * 4], data, mask);
+}
+
+void Vga::copy(uint16_t destination, uint16_t source, uint32_t count) {
+    const bool latched = fast_write_ && cpu_data_ == 0;  // write mode 1
+    if (!fast_read_ || !latched) {
+        for (; count > 0; --count, ++destination, ++source) write(destination, read(source));
+        return;
+    }
+    if (count == 0) return;
+    const uint32_t last = count - 1;
+    // All planes, neither run wrapping, and no overlap that a forward copy would repeat: the
+    // cells move as one block.
+    if (plane_mask_ == kPlaneMasks[0x0F] && destination + last < 65536u && source + last < 65536u &&
+        (destination <= source || destination > source + last)) {
+        std::memmove(&planes_[size_t(destination) * 4], &planes_[size_t(source) * 4],
+                     size_t(count) * 4);
+        std::memcpy(latches_.data(), &planes_[size_t(source + last) * 4], 4);
+        return;
+    }
+    // Cell by cell and forwards, so an overlapping copy repeats what it has just written.
+    const uint32_t mask = plane_mask_;
+    uint32_t cell = 0;
+    for (; count > 0; --count, ++destination, ++source) {
+        std::memcpy(&cell, &planes_[size_t(source) * 4], 4);
+        merge_cell(&planes_[size_t(destination) * 4], cell, mask);
+    }
+    std::memcpy(latches_.data(), &cell, 4);
+}
+
+void Vga::choose_access_paths() {
+    const bool chained = (seq_[VgaSeq::kMemoryMode] & VgaSeq::kChain4) != 0;
+    plane_mask_ = kPlaneMasks[seq_[VgaSeq::kMapMask] & 0x0F];
+
+    const uint8_t write_mode = gc_[VgaGc::kMode] & 3;
+    // Mode 0 stores the CPU's byte itself, through the Bit Mask, when nothing rotates,
+    // replaces or combines it.
+    const bool plain_data = write_mode == 0 && (gc_[VgaGc::kEnableSetReset] & 0x0F) == 0 &&
+                            (gc_[VgaGc::kDataRotate] & 0x1F) == 0;
+    fast_write_ = !chained && (plain_data || write_mode == 1);
+    cpu_data_ = write_mode == 1 ? 0 : ~0u;
+    bit_mask_ = write_mode == 1 ? ~0u : uint32_t(gc_[VgaGc::kBitMask]) * 0x01010101u;
+
+    fast_read_ = !chained && !(gc_[VgaGc::kMode] & VgaGc::kReadCompare);
+    read_plane_ = gc_[VgaGc::kReadMapSelect] & 3;
 }
 
 void Vga::bios_set_mode(uint8_t mode) {
@@ -231,7 +316,7 @@ void Vga::bios_set_mode(uint8_t mode) {
         for (int i = 0; i < 9; ++i) gc_[i] = kMode13Graphics[i];
         for (int i = 0; i < 25; ++i) crtc_[i] = kMode13Crtc[i];
         misc_ = 0x63;
-        for (auto& plane : planes_) plane.fill(0);
+        planes_.fill(0);
         load_default_palette(dac_);
         // Frame 0 is the first retrace to begin after this moment.
         first_graphics_frame_ = next_start_frame_;
@@ -245,6 +330,7 @@ void Vga::bios_set_mode(uint8_t mode) {
     }
     mode_ = mode;
     dac_write_sub_ = dac_read_sub_ = 0;
+    choose_access_paths();
     machine_.host().video_mode_set(mode);
 }
 
@@ -289,7 +375,8 @@ void Vga::retrace_end(Picos when) {
         return;
     frame_.number = uint64_t(next_end_frame_ - first_graphics_frame_);
     frame_.time = when;
-    compose(frame_);
+    if (machine_.host().wants_frame(frame_.number)) compose(frame_);
+    else frame_.blanked = screen_is_off();
     ++frames_composed_;
     machine_.host().frame_composed(frame_);
 }
@@ -301,18 +388,16 @@ void Vga::compose(Frame& frame) const {
         frame.pixels.fill(0);
         return;
     }
-    // 80 bytes a row in each plane (Offset 28h, byte mode); the address wraps at 64 KB.
-    const uint16_t row_bytes = uint16_t(crtc_[0x13] * 2);
+    // 80 bytes a row in each plane (Offset 28h, byte mode); the address wraps at 64 KB. The
+    // planes' cells of a row are its pixels in order, four to a cell.
+    constexpr int kCellsPerRow = 80;
+    const uint16_t row_bytes = uint16_t(crtc_[VgaCrtc::kOffset] * 2);
     for (int y = 0; y < 200; ++y) {
         const uint16_t row = uint16_t(latched_start_ + y * row_bytes);
-        uint8_t* out = &frame.pixels[y * 320];
-        for (int x = 0; x < 320; x += 4) {
-            const uint16_t a = uint16_t(row + x / 4);
-            out[x + 0] = planes_[0][a];
-            out[x + 1] = planes_[1][a];
-            out[x + 2] = planes_[2][a];
-            out[x + 3] = planes_[3][a];
-        }
+        uint8_t* out = &frame.pixels[size_t(y) * 320];
+        const int before_wrap = std::min(kCellsPerRow, 65536 - row);
+        std::memcpy(out, &planes_[size_t(row) * 4], size_t(before_wrap) * 4);
+        std::memcpy(out + before_wrap * 4, &planes_[0], size_t(kCellsPerRow - before_wrap) * 4);
     }
 }
 
