@@ -23,8 +23,8 @@ const context2d = canvas.getContext('2d');
 const picture = context2d.createImageData(320, 200);
 
 // What the real-time run saw; tests and the curious read it as unchained.stats.
-const stats = { frames: 0, lateFrames: 0, maxLateMs: 0, underruns: 0, audioQueuedMs: 0,
-                firstLineMs: -1 };
+const stats = { frames: 0, lateFrames: 0, maxLateMs: 0, lateFrameNumbers: [], underruns: 0,
+                audioQueuedMs: 0, firstLineMs: -1 };
 
 function fail(message) {
     textView.textContent = message;
@@ -129,7 +129,7 @@ function frame(rgba, number, scene, lateMs) {
     lastScene = scene;
     if (testFrame < 0) {
         ++stats.frames;
-        if (lateMs > 2) ++stats.lateFrames;
+        if (lateMs > 2 && ++stats.lateFrames <= 20) stats.lateFrameNumbers.push([number, +lateMs.toFixed(2), Math.round(performance.now())]);
         stats.maxLateMs = Math.max(stats.maxLateMs, lateMs);
         if (!drawPending) {
             drawPending = true;
@@ -327,6 +327,8 @@ async function main() {
 
 window.unchained = {
     stats,
+    // What the text screen shows: the program's own output.
+    screen: () => screenText.data,
     // The sound of the last virtual-time run with audio, as 16-bit samples.
     sound() {
         const m = window.unchained.module;

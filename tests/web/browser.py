@@ -81,7 +81,23 @@ class Browser:
         page.send("Page.enable")
         page.send("Runtime.enable")
         page.send("Page.navigate", url=url)
+        self.wait_event("Page.loadEventFired", session)
         return page
+
+    def wait_event(self, method, session, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for i, event in enumerate(self.events):
+                if event.get("method") == method and event.get("sessionId") == session:
+                    return self.events.pop(i)
+            self.socket.settimeout(max(0.1, deadline - time.time()))
+            try:
+                self.events.append(json.loads(self.socket.recv()))
+            except websocket.WebSocketTimeoutException:
+                break
+            finally:
+                self.socket.settimeout(120)
+        raise RuntimeError(f"no {method} within {timeout} s")
 
     def close(self):
         if getattr(self, "socket", None):
