@@ -4,7 +4,7 @@
 // index.html?answers=K1,K2,...        answers the dialogue's first questions (a character or esc)
 // index.html?answers=...&frame=N      runs in virtual time up to frame N and shows it; then
 //                                     document.title = "frame N <pixels CRC-32> <DAC CRC-32>"
-// ...&audio=S                         adds the CRC-32 of the first S seconds of sound as a 5th field
+// ...&audio=S                         adds the CRC-32 of the first S seconds of sound (5th field)
 'use strict';
 
 const FRAME_HZ = 25175000 / (800 * 449);
@@ -23,12 +23,10 @@ const context2d = canvas.getContext('2d');
 const picture = context2d.createImageData(320, 200);
 
 // What the real-time run saw; tests and the curious read it as unchained.stats.
-const stats = { frames: 0, lateFrames: 0, maxLateMs: 0, lateFrameNumbers: [], underruns: 0,
+const stats = { frames: 0, lateFrameCount: 0, maxLateMs: 0, lateFrames: [], underruns: 0,
                 audioQueuedMs: 0, firstLineMs: -1 };
 
 function fail(message) {
-    textView.textContent = message;
-    document.title = 'unchained: ' + message;
     throw new Error(message);
 }
 
@@ -109,8 +107,8 @@ let lastFrame = 0;
 let lastScene = 0;
 
 function fitCanvas() {
-    const width = Math.min(showView.clientWidth,
-                           (showView.clientHeight - document.getElementById('bar').offsetHeight) * 4 / 3);
+    const height = showView.clientHeight - document.getElementById('bar').offsetHeight;
+    const width = Math.min(showView.clientWidth, height * 4 / 3);
     canvas.style.width = Math.floor(width) + 'px';
     canvas.style.height = Math.floor(width * 3 / 4) + 'px';
 }
@@ -129,7 +127,9 @@ function frame(rgba, number, scene, lateMs) {
     lastScene = scene;
     if (testFrame < 0) {
         ++stats.frames;
-        if (lateMs > 2 && ++stats.lateFrames <= 20) stats.lateFrameNumbers.push([number, +lateMs.toFixed(2), Math.round(performance.now())]);
+        // The first late frames: number, how late (ms), page time (ms).
+        if (lateMs > 2 && ++stats.lateFrameCount <= 20)
+            stats.lateFrames.push([number, +lateMs.toFixed(2), Math.round(performance.now())]);
         stats.maxLateMs = Math.max(stats.maxLateMs, lateMs);
         if (!drawPending) {
             drawPending = true;
@@ -187,7 +187,8 @@ class Feeder extends AudioWorkletProcessor {
             this.offset += 2; --this.queued;
             if (this.offset >= chunk.length) { this.chunks.shift(); this.offset = 0; }
         }
-        if (++this.quanta % 16 === 0) this.port.postMessage({ underruns: this.underruns, queued: this.queued });
+        if (++this.quanta % 16 === 0)
+            this.port.postMessage({ underruns: this.underruns, queued: this.queued });
         return true;
     }
 }
@@ -293,7 +294,7 @@ async function main() {
     if (typeof WebAssembly !== 'object')
         fail('This browser has no WebAssembly, which the show needs to run.');
     if (testFrame < 0 && !(window.AudioContext && window.AudioWorkletNode))
-        fail('This browser has no Web Audio with AudioWorklet, which the show needs for its sound.');
+        fail('This browser has no Web Audio with AudioWorklet, which the show needs for sound.');
     const answers = parseAnswers(params.get('answers'));
     const response = await fetch('unchained.wasm');
     if (!response.ok) fail('unchained.wasm could not be loaded: ' + response.status);
@@ -311,8 +312,13 @@ async function main() {
         addEventListener('pointerdown', resumeAudio);
         addEventListener('resize', fitCanvas);
         document.getElementById('full').addEventListener('click', toggleFullScreen);
-        await startAudio();
-        if (audio.context.state !== 'running') notice.textContent = 'press a key or click for sound';
+        try {
+            await startAudio();
+            if (audio.context.state !== 'running')
+                notice.textContent = 'press a key or click for sound';
+        } catch (error) {
+            notice.textContent = 'no sound: ' + error.message;  // the show goes on silent
+        }
     }
     const keys = String.fromCharCode(...answers);
     const status = await module.ccall('web_run', 'number', ['string', 'number', 'number'],
@@ -320,7 +326,7 @@ async function main() {
     if (testFrame < 0) {
         choices.replaceChildren();
         const end = document.createElement('p');
-        end.textContent = '(The program ended with status ' + status + '. Reload the page to run it again.)';
+        end.textContent = `(The program ended with status ${status}. Reload to run it again.)`;
         textView.append(end);
     }
 }
@@ -336,9 +342,13 @@ window.unchained = {
         return m.HEAP16.slice(p, p + m._web_sound_samples());
     },
 };
+// Whatever stops the page is said on it, and in the title for scripts.
 main().catch(error => {
-    if (!document.title.startsWith('unchained: ')) document.title = 'unchained: ' + error.message;
+    document.title = 'unchained: ' + error.message;
     textView.style.display = '';
     showView.style.display = 'none';
-    textView.append('\n' + error.message);
+    choices.replaceChildren();
+    const line = document.createElement('p');
+    line.textContent = error.message;
+    textView.append(line);
 });

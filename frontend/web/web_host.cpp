@@ -182,7 +182,6 @@ private:
                 colours[size_t(i)] = widen(0) | widen(1) << 8 | widen(2) << 16 | 0xFF000000u;
             }
         }
-        colours[0] |= 0xFF000000u;
         for (size_t p = 0; p < frame.pixels.size(); ++p)
             rgba_[p] = frame.blanked ? 0xFF000000u : colours[frame.pixels[p]];
         return reinterpret_cast<const uint8_t*>(rgba_.data());
@@ -191,8 +190,9 @@ private:
     void take_audio() {
         machine_->sync_audio();
         std::vector<int16_t>& pending = machine_->audio_pending();
-        const size_t room = options_.audio_samples - std::min(options_.audio_samples, uint64_t(sound_.size()));
-        sound_.insert(sound_.end(), pending.begin(), pending.begin() + std::min(room, pending.size()));
+        const size_t wanted = size_t(options_.audio_samples);
+        const size_t taken = std::min(wanted - std::min(wanted, sound_.size()), pending.size());
+        sound_.insert(sound_.end(), pending.begin(), pending.begin() + ptrdiff_t(taken));
         pending.clear();
     }
 
@@ -212,7 +212,8 @@ private:
 
     void feed_audio() {
         std::vector<int16_t>& pending = machine_->audio_pending();
-        const size_t skip = pending.size() > kAudioMostSamples ? (pending.size() - kAudioMostSamples) & ~size_t(1) : 0;
+        const size_t most = kAudioMostSamples;
+        const size_t skip = pending.size() > most ? (pending.size() - most) & ~size_t(1) : 0;
         if (pending.size() > skip) web_audio(pending.data() + skip, int(pending.size() - skip));
         pending.clear();
     }

@@ -133,14 +133,14 @@ class WebTest(unittest.TestCase):
             with self.subTest(keys=keys):
                 page = self.browser.open(self.server.base + "index.html")
                 try:
-                    self.assertTrue(page.wait_for("unchained.screen().startsWith('\\nSpecify')", 10))
+                    self.assertTrue(page.wait_for("unchained.screen().includes('4: No')", 10))
                     for k in keys:
                         if k == "E":
                             page.key("Escape", "Escape", key_code=27)
                         else:
                             code = "Digit" + k if k.isdigit() else "Key" + k.upper()
                             page.key(k, code, text=k, key_code=ord(k.upper()))
-                    ended = "document.body.textContent.includes('ended with status 0')"
+                    ended = "document.body.textContent.includes('ended with status 0.')"
                     shown = ended if exits else SHOWING
                     self.assertTrue(page.wait_for(shown, 10), page.evaluate("unchained.screen()"))
                     self.assertEqual(page.evaluate("unchained.screen()"), text)
@@ -172,7 +172,7 @@ class WebTest(unittest.TestCase):
         print(f"\nreal time over 30 s: {stats}", file=sys.stderr)
         self.assertGreater(stats["frames"], 30 * 70 - 10)
         self.assertEqual(stats["underruns"], 0)
-        self.assertLessEqual(stats["maxLateMs"], 2.0, stats["lateFrameNumbers"])
+        self.assertLessEqual(stats["maxLateMs"], 2.0, stats["lateFrames"])
 
 
 def main():
