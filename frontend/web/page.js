@@ -232,16 +232,14 @@ function feedAudio(samples) {
 const wakeChannel = new MessageChannel();
 const wakeQueue = [];
 wakeChannel.port1.onmessage = () => {
-    const [ms, resolve] = wakeQueue.shift();
-    if (ms > 1) setTimeout(resolve, ms - 1);
-    else resolve();
+    const [ms, wake] = wakeQueue.shift();
+    if (ms > 1) setTimeout(wake, ms - 1);
+    else wake();
 };
 
-function sleep(ms) {
-    return new Promise(resolve => {
-        wakeQueue.push([ms, resolve]);
-        wakeChannel.port2.postMessage(0);
-    });
+function sleep(ms, wake) {
+    wakeQueue.push([ms, wake]);
+    wakeChannel.port2.postMessage(0);
 }
 
 // --- Keys ----------------------------------------------------------------------------------

@@ -39,7 +39,8 @@ EM_JS(void, web_audio, (const int16_t* samples, int count), {
 });
 EM_JS(void, web_result, (const char* line), { Module.page.result(UTF8ToString(line)); });
 EM_ASYNC_JS(int, web_read_key, (), { return await Module.page.readKey(); });
-EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.page.sleep(ms); });
+// Called about ten thousand times a second while a wait ends: a plain callback, no promise.
+EM_JS(void, web_sleep, (double ms), { Asyncify.handleSleep(wake => Module.page.sleep(ms, wake)); });
 
 namespace {
 
