@@ -58,26 +58,26 @@ function consoleWrite(text) {
 
 // The question's own lines give the buttons: "2: At 220h", "x: At 2x0h (x=1..6)", "(0,1,3)".
 function offerChoices() {
-    const offered = [];
+    const offered = [];  // [key, the button's text]
     for (const line of sinceLastKey.split('\n')) {
         const range = /^x: (.*)\(x=(\d)\.\.(\d)\)/.exec(line);
         const list = /\((\d(?:,\d)+)\)/.exec(line);
-        const single = /^(\S): (.*)$/.exec(line);
+        const single = /^(\S): /.exec(line);
         if (range) {
             for (let d = Number(range[2]); d <= Number(range[3]); ++d)
-                offered.push([String(d), range[1].replace(/x/g, String(d)).trim()]);
+                offered.push([String(d), d + ': ' + range[1].replace(/x/g, String(d)).trim()]);
         } else if (list) {
             for (const d of list[1].split(',')) offered.push([d, d]);
         } else if (single) {
-            offered.push([single[1], single[2]]);
+            offered.push([single[1], line]);
         }
     }
     if (!offered.length) return;  // a refused key: the question stays as it was
     choices.replaceChildren();
-    for (const [key, label] of offered.concat([['\x1b', 'Esc: quit']])) {
+    for (const [key, text] of offered.concat([['\x1b', 'Esc: quit']])) {
         const button = document.createElement('button');
         button.type = 'button';
-        button.textContent = key === '\x1b' ? label : key + ': ' + label;
+        button.textContent = text;
         button.addEventListener('click', () => typeKey(key.charCodeAt(0)));
         choices.append(button);
     }

@@ -73,13 +73,15 @@ class Browser:
                 return reply.get("result", {})
             self.events.append(reply)
 
-    def open(self, url):
-        """A new tab at url; returns a Page."""
+    def open(self, url, before_load=None):
+        """A new tab at url, with the script before_load run ahead of the page's; a Page."""
         target = self.send("Target.createTarget", url="about:blank")["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session, target)
         page.send("Page.enable")
         page.send("Runtime.enable")
+        if before_load:
+            page.send("Page.addScriptToEvaluateOnNewDocument", source=before_load)
         page.send("Page.navigate", url=url)
         self.wait_event("Page.loadEventFired", session)
         return page

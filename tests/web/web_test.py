@@ -115,6 +115,21 @@ class WebTest(unittest.TestCase):
             with self.subTest(query=query):
                 self.assertTrue(self.run_page(query).startswith(title))
 
+    def test_a_browser_without_webassembly_or_web_audio_is_told_so(self):
+        cases = [
+            ("delete window.WebAssembly", "This browser has no WebAssembly"),
+            ("delete window.AudioWorkletNode", "This browser has no Web Audio with AudioWorklet"),
+        ]
+        for removal, message in cases:
+            with self.subTest(removal=removal):
+                page = self.browser.open(self.server.base + "index.html", before_load=removal)
+                try:
+                    shown = page.wait_for("document.getElementById('text').innerText", 10)
+                    self.assertIn(message, shown)
+                    self.assertTrue(page.evaluate("document.title").startswith("unchained: " + message))
+                finally:
+                    page.close()
+
     def test_dialogue_shows_the_programs_texts(self):
         # Keys typed on the page's keyboard; E is Esc.
         cases = [
@@ -151,7 +166,7 @@ class WebTest(unittest.TestCase):
     def test_dialogue_choices_can_be_clicked(self):
         page = self.browser.open(self.server.base + "index.html")
         try:
-            for label in ("3: Sound Blaster 16", "2: At 220h", "1: 1", "5: 40 kHz"):
+            for label in ("3: Sound Blaster 16", "2: At 220h", "1", "5: 40 kHz"):
                 click = ("(() => { const b = [...document.querySelectorAll('#text button')]"
                          f".find(b => b.textContent === {label!r}); b?.click(); return !!b; }})()")
                 self.assertTrue(page.wait_for(click, 5), label)
@@ -159,6 +174,19 @@ class WebTest(unittest.TestCase):
             self.assertEqual(page.evaluate("unchained.screen()"),
                              DEVICES + ECHO + "3" + SB_PORT + ECHO + "2" + DMA + ECHO + "1" +
                              RATES + HIGH_RATES + ECHO + "5")
+        finally:
+            page.close()
+
+    def test_esc_during_the_show_reaches_the_program(self):
+        page = self.browser.open(self.server.base + f"index.html?answers={SILENT}")
+        try:
+            self.assertTrue(page.wait_for("unchained.stats.frames > 70", 20))
+            page.key("Escape", "Escape", key_code=27)
+            # The final fade, then the text mode and the end of the program.
+            ended = page.wait_for("document.body.textContent.includes('ended with status 0.') &&"
+                                  " unchained.stats.frames", 20)
+            self.assertTrue(ended)
+            self.assertLess(ended, 1000)
         finally:
             page.close()
 
