@@ -13,7 +13,9 @@ case "${1-}" in
     *) echo "usage: sh scripts/web.sh [--no-serve | --test]" >&2; exit 64 ;;
 esac
 packages=$(cat scripts/web-packages.txt)
-[ "$mode" = test ] && packages="$packages $(cat scripts/build-packages.txt scripts/web-test-packages.txt)"
+if [ "$mode" = test ]; then
+    packages="$packages $(cat scripts/build-packages.txt scripts/web-test-packages.txt)"
+fi
 sh scripts/packages.sh $packages
 
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH.
@@ -29,7 +31,8 @@ serve)
 test)
     recorder="${UNCHAINED_RECORD-}"
     if [ -z "$recorder" ]; then
-        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNCHAINED_TESTS=OFF -DUNCHAINED_BENCHMARKS=OFF
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DUNCHAINED_TESTS=OFF -DUNCHAINED_BENCHMARKS=OFF
         cmake --build build -j 6 --target unchained-record
         recorder=build/unchained-record
     fi

@@ -11,8 +11,13 @@ const FRAME_HZ = 25175000 / (800 * 449);
 const AUDIO_RATE = 44100;
 
 const params = new URLSearchParams(location.search);
-const testFrame = params.has('frame') ? Number(params.get('frame')) : -1;
-const testAudioSeconds = Number(params.get('audio') || 0);
+// A number of the query; -1 when it is absent, NaN when it is not a number of that form.
+function numberParam(name, form) {
+    if (!params.has(name)) return -1;
+    return form.test(params.get(name)) ? Number(params.get(name)) : NaN;
+}
+const testFrame = numberParam('frame', /^\d+$/);
+const testAudioSeconds = numberParam('audio', /^\d+(\.\d+)?$/);
 
 const textView = document.getElementById('text');
 const showView = document.getElementById('show');
@@ -293,6 +298,9 @@ async function main() {
         fail('This browser has no WebAssembly, which the show needs to run.');
     if (testFrame < 0 && !(window.AudioContext && window.AudioWorkletNode))
         fail('This browser has no Web Audio with AudioWorklet, which the show needs for sound.');
+    if (Number.isNaN(testFrame)) fail('frame: not a frame number: ' + params.get('frame'));
+    if (Number.isNaN(testAudioSeconds))
+        fail('audio: not a number of seconds: ' + params.get('audio'));
     const answers = parseAnswers(params.get('answers'));
     const response = await fetch('unchained.wasm');
     if (!response.ok) fail('unchained.wasm could not be loaded: ' + response.status);
@@ -320,7 +328,8 @@ async function main() {
     }
     const keys = String.fromCharCode(...answers);
     const status = await module.ccall('web_run', 'number', ['string', 'number', 'number'],
-                                      [keys, testFrame, testAudioSeconds], { async: true });
+                                      [keys, testFrame, Math.max(0, testAudioSeconds)],
+                                      { async: true });
     if (testFrame < 0) {
         choices.replaceChildren();
         const end = document.createElement('p');

@@ -74,7 +74,8 @@ def main():
             shot = page.send("Page.captureScreenshot", format="png")
             with open(sys.argv[2], "wb") as f:
                 f.write(base64.b64decode(shot["data"]))
-            print(f"{sys.argv[2]}: the page at frame {SCENE7_FRAME} ({page.evaluate('document.title')})")
+            title = page.evaluate("document.title")
+            print(f"{sys.argv[2]}: the page at frame {SCENE7_FRAME} ({title})")
             page.close()
     finally:
         browser.close()

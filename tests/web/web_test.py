@@ -110,6 +110,8 @@ class WebTest(unittest.TestCase):
         cases = [
             ("answers=esc&frame=10", "ended with status 0 before frame 10"),
             ("answers=22&frame=1", "unchained: answers: not a key: 22"),
+            ("answers=4&frame=-3", "unchained: frame: not a frame number: -3"),
+            ("answers=4&frame=3&audio=x", "unchained: audio: not a number of seconds: x"),
         ]
         for query, title in cases:
             with self.subTest(query=query):
@@ -126,7 +128,8 @@ class WebTest(unittest.TestCase):
                 try:
                     shown = page.wait_for("document.getElementById('text').innerText", 10)
                     self.assertIn(message, shown)
-                    self.assertTrue(page.evaluate("document.title").startswith("unchained: " + message))
+                    title = page.evaluate("document.title")
+                    self.assertTrue(title.startswith("unchained: " + message), title)
                 finally:
                     page.close()
 
