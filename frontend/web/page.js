@@ -37,10 +37,10 @@ function fail(message) {
 
 // "2,2,1,3" or "esc" -> the key codes the dialogue reads.
 function parseAnswers(text) {
-    if (!text) return [];
+    if (text === null) return [];
     return text.split(',').map(k => {
         if (k === 'esc') return 27;
-        if (k.length !== 1) fail('answers: not a key: ' + k);
+        if (k.length !== 1) fail(`answers: not a key: "${k}"`);
         return k.charCodeAt(0);
     });
 }
@@ -301,7 +301,9 @@ async function main() {
     if (Number.isNaN(testFrame)) fail('frame: not a frame number: ' + params.get('frame'));
     if (Number.isNaN(testAudioSeconds))
         fail('audio: not a number of seconds: ' + params.get('audio'));
-    const answers = parseAnswers(params.get('answers'));
+    // Without answers a virtual-time run answers 4 (no sound), as the recorder does.
+    const answers = params.has('answers') || testFrame < 0 ? parseAnswers(params.get('answers'))
+                                                           : [0x34];
     const response = await fetch('unchained.wasm');
     if (!response.ok) fail('unchained.wasm could not be loaded: ' + response.status);
     const program = new Uint8Array(await response.arrayBuffer());

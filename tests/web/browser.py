@@ -40,8 +40,13 @@ class Browser:
         flags = ["--headless=new", "--no-sandbox", "--remote-debugging-port=0",
                  f"--user-data-dir={self.profile}", "--no-first-run", "--mute-audio",
                  "--autoplay-policy=no-user-gesture-required", "--window-size=1024,768",
+                 "--disable-dev-shm-usage",
                  *extra_flags, "about:blank"]
-        self.process = subprocess.Popen([chromium, *flags], stderr=subprocess.PIPE, text=True)
+        # The sound goes to no sound server of this machine: without one Chromium plays to its
+        # own clock, as on a CI machine.
+        env = {**os.environ, "PULSE_SERVER": "unix:/nonexistent"}
+        self.process = subprocess.Popen([chromium, *flags], stderr=subprocess.PIPE, text=True,
+                                        env=env)
         url = None
         deadline = time.time() + 30
         while time.time() < deadline:

@@ -109,13 +109,15 @@ class WebTest(unittest.TestCase):
     def test_refusals_are_reported_in_the_title(self):
         cases = [
             ("answers=esc&frame=10", "ended with status 0 before frame 10"),
-            ("answers=22&frame=1", "unchained: answers: not a key: 22"),
+            ("answers=&frame=1", 'unchained: answers: not a key: ""'),
+            ("answers=22&frame=1", 'unchained: answers: not a key: "22"'),
             ("answers=4&frame=-3", "unchained: frame: not a frame number: -3"),
             ("answers=4&frame=3&audio=x", "unchained: audio: not a number of seconds: x"),
         ]
         for query, title in cases:
             with self.subTest(query=query):
-                self.assertTrue(self.run_page(query).startswith(title))
+                shown = self.run_page(query)
+                self.assertTrue(shown.startswith(title), shown)
 
     def test_a_browser_without_webassembly_or_web_audio_is_told_so(self):
         cases = [
