@@ -21,12 +21,17 @@ def leb128(value):
 
 
 def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: append_module.py PROGRAM.wasm MODULE")
     wasm_path, module_path = sys.argv[1], sys.argv[2]
-    with open(module_path, "rb") as f:
-        module = f.read()
-    payload = leb128(len(SECTION_NAME)) + SECTION_NAME + module
-    with open(wasm_path, "ab") as f:
-        f.write(b"\x00" + leb128(len(payload)) + payload)
+    try:
+        with open(module_path, "rb") as f:
+            module = f.read()
+        payload = leb128(len(SECTION_NAME)) + SECTION_NAME + module
+        with open(wasm_path, "ab") as f:
+            f.write(b"\x00" + leb128(len(payload)) + payload)
+    except OSError as error:
+        sys.exit(f"append_module.py: cannot append {module_path} to {wasm_path}: {error.strerror}")
 
 
 if __name__ == "__main__":
