@@ -27,9 +27,11 @@ const notice = document.getElementById('notice');
 const context2d = canvas.getContext('2d');
 const picture = context2d.createImageData(320, 200);
 
-// What the real-time run saw; tests and the curious read it as unchained.stats.
+// What the real-time run saw; tests and the curious read it as unchained.stats. Frames count
+// as late more than 2 ms after their time; underruns and drops (a queue over 80 ms) are counted
+// during the show; the latency is the most sound queued plus the browser's output latency.
 const stats = { frames: 0, lateFrameCount: 0, maxLateMs: 0, lateFrames: [], underruns: 0,
-                audioQueuedMs: 0, firstLineMs: -1 };
+                audioDrops: 0, audioQueuedMs: 0, maxLatencyMs: 0, firstLineMs: -1 };
 
 function fail(message) {
     throw new Error(message);
@@ -161,22 +163,32 @@ function toggleFullScreen() {
 // --- The sound -----------------------------------------------------------------------------
 
 // Runs on the audio thread: plays what the machine made, keeping 40 ms ahead and never more
-// than 80 ms; when it runs dry it counts an underrun and waits for the lead again.
+// than 80 ms (what came before the show is cut back to about the lead when the show starts);
+// when it runs dry it counts an underrun and waits for the lead again.
 const FEEDER = `
 class Feeder extends AudioWorkletProcessor {
     constructor() {
         super();
         this.chunks = []; this.offset = 0; this.queued = 0; this.playing = false;
-        this.counting = false; this.underruns = 0; this.quanta = 0;
+        this.counting = false; this.underruns = 0; this.drops = 0; this.quanta = 0;
+        this.mostQueued = 0;
         this.port.onmessage = e => {
-            if ('counting' in e.data) { this.counting = e.data.counting; return; }
+            if ('counting' in e.data) {
+                this.counting = e.data.counting;
+                if (this.counting) this.trim(${AUDIO_RATE * 0.05});
+                return;
+            }
             this.chunks.push(e.data); this.queued += e.data.length / 2;
-            while (this.queued > ${AUDIO_RATE * 0.08} && this.chunks.length > 1) this.drop();
+            this.trim(${AUDIO_RATE * 0.08});
+            if (this.counting) this.mostQueued = Math.max(this.mostQueued, this.queued);
         };
     }
-    drop() {
-        this.queued -= (this.chunks[0].length - this.offset) / 2;
-        this.chunks.shift(); this.offset = 0;
+    trim(most) {
+        while (this.queued > most && this.chunks.length > 1) {
+            if (this.counting) ++this.drops;
+            this.queued -= (this.chunks[0].length - this.offset) / 2;
+            this.chunks.shift(); this.offset = 0;
+        }
     }
     process(inputs, outputs) {
         const left = outputs[0][0], right = outputs[0][1];
@@ -193,7 +205,8 @@ class Feeder extends AudioWorkletProcessor {
             if (this.offset >= chunk.length) { this.chunks.shift(); this.offset = 0; }
         }
         if (++this.quanta % 16 === 0)
-            this.port.postMessage({ underruns: this.underruns, queued: this.queued });
+            this.port.postMessage({ underruns: this.underruns, drops: this.drops,
+                                    queued: this.queued, mostQueued: this.mostQueued });
         return true;
     }
 }
@@ -210,7 +223,11 @@ async function startAudio() {
                                       { numberOfInputs: 0, outputChannelCount: [2] });
     node.port.onmessage = e => {
         stats.underruns = e.data.underruns;
+        stats.audioDrops = e.data.drops;
         stats.audioQueuedMs = e.data.queued * 1000 / AUDIO_RATE;
+        // From the machine's sample to the loudspeaker: the queue and the browser's output.
+        const output = audio.context.outputLatency || audio.context.baseLatency || 0;
+        stats.maxLatencyMs = (e.data.mostQueued / AUDIO_RATE + output) * 1000;
     };
     node.connect(audio.context.destination);
     audio.node = node;

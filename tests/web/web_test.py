@@ -207,7 +207,8 @@ class WebTest(unittest.TestCase):
             browser.close()
         print(f"\nreal time over 30 s: {stats}", file=sys.stderr)
         self.assertGreater(stats["frames"], 30 * 70 - 10)
-        self.assertEqual(stats["underruns"], 0)
+        self.assertEqual((stats["underruns"], stats["audioDrops"]), (0, 0))
+        self.assertLessEqual(stats["maxLatencyMs"], 100)
         # The page's thread shares the machine: under load a wake-up now and then comes a few
         # milliseconds late. None may come a whole frame late, and nearly all are within 2 ms.
         self.assertLess(stats["maxLateMs"], 1000 / FRAME_HZ, stats["lateFrames"])
