@@ -23,10 +23,10 @@ WEB_DIR = RECORDER = None
 SILENT, SOUND_BLASTER_21K = "4", "2,2,1,3"
 FRAME_HZ = 25175000 / (800 * 449)
 
-# A frame or two of every scene (1..8 in order), the first frame and the last of the fade.
+# Frames of every scene (1..8 in order) on both paths, the first frame and the last of the fade.
 FRAMES = {
     SILENT: [0, 282, 900, 1900, 3406, 3876, 4839, 6500, 7500],
-    SOUND_BLASTER_21K: [150, 575, 1200, 2600, 3500, 4200, 5600, 7000, 8200, 8613],
+    SOUND_BLASTER_21K: [150, 575, 1200, 2000, 3406, 4200, 5000, 6000, 7000, 8613],
 }
 
 ECHO = " " * 32
