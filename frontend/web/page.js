@@ -279,7 +279,7 @@ const SET1 = { Escape: 0x01, Minus: 0x0C, Equal: 0x0D, Backspace: 0x0E, Tab: 0x0
 [...'1234567890'].forEach((c, i) => { SET1['Digit' + c] = 0x02 + i; });
 for (let f = 1; f <= 10; ++f) SET1['F' + f] = 0x3A + f;
 
-let module = null;
+let runtime = null;  // the Emscripten module: the program and the stand-in
 
 function onKey(event) {
     resumeAudio();
@@ -305,7 +305,7 @@ function onKey(event) {
     if (!code) return;
     event.preventDefault();
     if (event.repeat) return;  // the typematic repeat is the keyboard's; not modelled
-    module._web_key(down ? code : code | 0x80);
+    runtime._web_key(down ? code : code | 0x80);
 }
 
 // --- Start ---------------------------------------------------------------------------------
@@ -326,10 +326,10 @@ async function main() {
     const program = new Uint8Array(await response.arrayBuffer());
     const page = { consoleWrite, readKey, videoMode, frame, sleep,
                    audio: feedAudio, result: line => { document.title = line; } };
-    module = await createUnchained({ wasmBinary: program, page,
-                                     printErr: text => console.error(text) });
-    module.FS.writeFile('/unchained.wasm', program);
-    window.unchained.module = module;
+    runtime = await createUnchained({ wasmBinary: program, page,
+                                      printErr: text => console.error(text) });
+    runtime.FS.writeFile('/unchained.wasm', program);
+    window.unchained.runtime = runtime;
 
     if (testFrame < 0) {
         addEventListener('keydown', onKey);
@@ -346,7 +346,7 @@ async function main() {
         }
     }
     const keys = String.fromCharCode(...answers);
-    const status = await module.ccall('web_run', 'number', ['string', 'number', 'number'],
+    const status = await runtime.ccall('web_run', 'number', ['string', 'number', 'number'],
                                       [keys, testFrame, Math.max(0, testAudioSeconds)],
                                       { async: true });
     if (testFrame < 0) {
@@ -363,7 +363,7 @@ window.unchained = {
     screen: () => screenText.data,
     // The sound of the last virtual-time run with audio, as 16-bit samples.
     sound() {
-        const m = window.unchained.module;
+        const m = window.unchained.runtime;
         const p = m._web_sound_data() >> 1;
         return m.HEAP16.slice(p, p + m._web_sound_samples());
     },

@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import websocket
@@ -29,6 +30,7 @@ class Server:
     def close(self):
         self.process.terminate()
         self.process.wait()
+        self.process.stdout.close()
 
 
 class Browser:
@@ -60,6 +62,8 @@ class Browser:
         if not url:
             self.close()
             raise RuntimeError("chromium did not open its DevTools port")
+        # Chromium goes on logging; a full pipe would stop it.
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
         self.socket = websocket.create_connection(url, timeout=120)
         self.next_id = 0
         self.events = []
@@ -118,6 +122,7 @@ class Browser:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        self.process.stderr.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
