@@ -249,8 +249,10 @@ function feedAudio(samples) {
 
 // --- Waiting -------------------------------------------------------------------------------
 
-// A message comes back at once; a timer set from it is not clamped as nested timers are. The
-// machine asks for at most 2 ms and wakes a little early rather than late, then waits again.
+// The machine asks for at most 2 ms at a time and may wake early, never late. Timers fire up to
+// a millisecond late, so a wait sleeps on a timer for all but its last millisecond and passes
+// that in message hops, which come back at once (a timer set from a message is not clamped to
+// 4 ms as nested timers are). Those hops are most of the page's CPU time.
 const wakeChannel = new MessageChannel();
 const wakeQueue = [];
 wakeChannel.port1.onmessage = () => {
