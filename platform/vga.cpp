@@ -58,13 +58,14 @@ void load_text_palette(std::array<uint8_t, 768>& dac) {
     }
 }
 
-// For each Map Mask, the cell's bytes of the planes it enables.
+// For each Map Mask, the cell's bytes of the planes it enables (plane p in byte p of a
+// little-endian cell).
+static_assert(std::endian::native == std::endian::little);
 constexpr std::array<uint32_t, 16> kPlaneMasks = [] {
     std::array<uint32_t, 16> masks{};
     for (int m = 0; m < 16; ++m) {
-        std::array<uint8_t, 4> bytes{};
-        for (int p = 0; p < 4; ++p) bytes[p] = ((m >> p) & 1) ? 0xFF : 0x00;
-        masks[m] = std::bit_cast<uint32_t>(bytes);
+        for (int p = 0; p < 4; ++p)
+            if ((m >> p) & 1) masks[m] |= uint32_t(0xFF) << (8 * p);
     }
     return masks;
 }();
