@@ -59,6 +59,8 @@ public:
     virtual int read_key() = 0;                         // DOS key input; 27 at end of input
     virtual void video_mode_set(uint8_t /*mode*/) {}
     virtual void frame_composed(const Frame& /*frame*/) {}
+    // False: the host does not look at this frame's pixels and DAC; the VGA skips composing them.
+    virtual bool wants_frame(uint64_t /*number*/) { return true; }
     virtual void poll() {}  // called from idle steps; may press keys or end the program
 };
 

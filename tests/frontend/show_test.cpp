@@ -103,13 +103,16 @@ TEST(Show, RecorderOptions) {
                           "5:0x39", "--frames", "1,2", "--png", "dir"};
     host::RecorderOptions o;
     std::string error;
-    ASSERT_TRUE(host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error)) << error;
+    ASSERT_EQ(host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error),
+              host::OptionsOutcome::run)
+        << error;
     EXPECT_EQ(o.answers, (std::vector<int>{'2', '1', 27}));
     EXPECT_EQ(o.keys.count(100), 1u);
     EXPECT_EQ(o.keys.find(5)->second, 0x39);
     EXPECT_EQ(o.png_frames.size(), 2u);
     const char* bad[] = {"unchained-record", "--key-at", "5:300"};
-    EXPECT_FALSE(host::parse_recorder_options(3, const_cast<char**>(bad), o, error));
+    EXPECT_EQ(host::parse_recorder_options(3, const_cast<char**>(bad), o, error),
+              host::OptionsOutcome::refused);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "frontend/common/hash_sink.h"
+
+#include <cstdio>
+
+#include "frontend/common/media.h"
+
+namespace host {
+
+HashSink::HashSink(std::string path) : path_(std::move(path)) {}
+
+void HashSink::frame(const platform::Frame& frame, const std::vector<uint8_t>*) {
+    // compose() leaves a blanked frame all colour 0, which is how it hashes.
+    char line[48];
+    std::snprintf(line, sizeof line, "%llu %08x %08x", (unsigned long long)frame.number,
+                  crc32(frame.pixels.data(), frame.pixels.size()),
+                  crc32(frame.dac.data(), frame.dac.size()));
+    lines_.emplace_back(line);
+}
+
+void HashSink::finish(bool) {
+    if (path_.empty()) return;
+    OutputFile out;
+    out.open(path_);
+    std::string text;
+    for (const std::string& line : lines_) text += line + "\n";
+    out.write(text.data(), text.size());
+    out.commit();
+}
+
+}  // namespace host
