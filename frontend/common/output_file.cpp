@@ -32,6 +32,12 @@ std::string temporary_beside(const std::string& path, int& fd) {
     const std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
     std::string name = dir + "." + base + ".part-XXXXXX" + extension;
     fd = mkstemps(name.data(), int(extension.size()));
+    if (fd >= 0) {
+        // mkstemp makes the file private; the finished output gets the usual mode.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     return name;
 }
 
@@ -47,14 +53,7 @@ void OutputFile::open(const std::string& path) {
         fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } else {
         temporary_ = temporary_beside(path, fd);
-        if (fd >= 0) {
-            // mkstemp makes the file private; the finished output gets the usual mode.
-            const mode_t mask = umask(0);
-            umask(mask);
-            fchmod(fd, 0666 & ~mask);
-        } else {
-            temporary_.clear();
-        }
+        if (fd < 0) temporary_.clear();
     }
     if (fd < 0) throw output_error("cannot write", path, errno);
     file_ = fdopen(fd, "wb");

@@ -52,7 +52,7 @@ private:
 };
 
 // A name in the same directory as path that does not exist yet, keeping path's extension
-// (tools choose the format from it); the file is created empty, mode 0600.
+// (tools choose the format from it); the file is created empty, with the mode a new file gets.
 std::string temporary_beside(const std::string& path, int& fd);
 
 }  // namespace host

@@ -149,7 +149,7 @@ const Option kOptions[] = {
          o.video_exact = true;
          return true;
      }},
-    {"--video-scale", "N", "enlarge the video's pixels N times (1 to 6, default 3)",
+    {"--video-scale", "N", "enlarge the video's pixels N times (1 to 6, default 2)",
      [](const std::string& name, const std::string& v, RecorderOptions& o, std::string& error) {
          uint64_t n = 0;
          if (!number_in(name, v, 1, 6, n, error)) return false;

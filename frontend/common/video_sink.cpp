@@ -21,6 +21,8 @@ namespace {
 constexpr int kVideoPipe = 3, kAudioPipe = 4, kProgressPipe = 5;
 // A pipe that holds several frames, so neither stream waits for the other.
 constexpr int kPipeBytes = 1 << 20;
+// At most about forty frames of picture wait for ffmpeg.
+constexpr size_t kMostWaiting = 8u << 20;
 
 std::string pipe_name(int fd) { return "pipe:" + std::to_string(fd); }
 
@@ -55,9 +57,11 @@ VideoSink::VideoSink(const std::string& ffmpeg, std::string path, VideoSetup set
     std::vector<std::string> args = {
         ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
         // 25.175 MHz / (800 x 449) frames a second.
+        // Raw inputs say what they are: no probing ahead, which would wait for seconds of sound.
+        "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x200",
         "-framerate", "25175000/359200", "-i", pipe_name(kVideoPipe),
-        "-thread_queue_size", "64", "-f", "s16le", "-ar",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le", "-ar",
         std::to_string(platform::Machine::kAudioRate), "-ac", "2", "-i", pipe_name(kAudioPipe),
         "-map", "0:v", "-map", "1:a", "-vf", filters, "-threads", "0"};
     if (setup.exact) {
@@ -103,31 +107,56 @@ VideoSink::VideoSink(const std::string& ffmpeg, std::string path, VideoSetup set
     ::close(video[0]);
     ::close(audio[0]);
     ::close(report[1]);
-    video_fd_ = video[1];
-    audio_fd_ = audio[1];
+    video_.fd = video[1];
+    audio_.fd = audio[1];
     progress_fd_ = report[0];
     if (rc != 0) {
         abandon();
         throw output_error("cannot start ffmpeg for", path_, rc);
     }
     pid_ = pid;
-    fcntl(progress_fd_, F_SETFL, O_NONBLOCK);
+    for (int fd : {video_.fd, audio_.fd, progress_fd_}) fcntl(fd, F_SETFL, O_NONBLOCK);
 }
 
 VideoSink::~VideoSink() { abandon(); }
 
-void VideoSink::send(int& fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
+void VideoSink::queue(Stream& stream, const void* data, size_t size) {
+    if (stream.sent > stream.pending.size() / 2) {
+        stream.pending.erase(stream.pending.begin(), stream.pending.begin() + long(stream.sent));
+        stream.sent = 0;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    stream.pending.insert(stream.pending.end(), bytes, bytes + size);
+}
+
+void VideoSink::write_some(Stream& stream) {
+    while (stream.waiting() > 0) {
+        const ssize_t n = ::write(stream.fd, stream.pending.data() + stream.sent, stream.waiting());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
         if (n <= 0) {
             // ffmpeg is gone: its own message is on standard error.
-            wait_for_ffmpeg();
+            abandon();
             throw OutputError{"cannot write " + path_ + ": ffmpeg stopped"};
         }
-        p += n;
-        size -= size_t(n);
+        stream.sent += size_t(n);
+    }
+}
+
+// ffmpeg reads its inputs in its own order and wants the sound some way ahead of the picture
+// it is taking; the picture waits here rather than in a full pipe, so neither side blocks the
+// other.
+void VideoSink::pump(size_t most) {
+    for (;;) {
+        write_some(audio_);
+        write_some(video_);
+        read_progress(false);
+        if (video_.waiting() <= most && (most > 0 || audio_.waiting() == 0)) return;
+        pollfd fds[3] = {{video_.fd, POLLOUT, 0}, {audio_.fd, POLLOUT, 0}, {progress_fd_, POLLIN, 0}};
+        if (video_.waiting() == 0) fds[0].fd = -1;
+        if (audio_.waiting() == 0) fds[1].fd = -1;
+        // Interrupted: a stop signal came; the recorder ends the run at this frame.
+        if (::poll(fds, 3, -1) < 0 && errno == EINTR) return;
     }
 }
 
@@ -138,8 +167,8 @@ void VideoSink::frame(const platform::Frame& frame, const std::vector<uint8_t>* 
         first_sound_ = uint64_t((__int128)frame.time * platform::Machine::kAudioRate /
                                 platform::kPicosPerSecond);
     }
-    send(video_fd_, rgb->data(), rgb->size());
-    read_progress(false);
+    queue(video_, rgb->data(), rgb->size());
+    pump(kMostWaiting);
 }
 
 void VideoSink::sound(const int16_t* samples, size_t count, uint64_t first) {
@@ -147,7 +176,7 @@ void VideoSink::sound(const int16_t* samples, size_t count, uint64_t first) {
     const uint64_t frames = count / 2;
     if (first + frames <= first_sound_) return;
     const uint64_t skip = first < first_sound_ ? first_sound_ - first : 0;
-    send(audio_fd_, samples + skip * 2, size_t(frames - skip) * 4);
+    queue(audio_, samples + skip * 2, size_t(frames - skip) * 4);
 }
 
 // ffmpeg reports key=value lines; frame=N counts the pictures encoded.
@@ -177,9 +206,11 @@ void VideoSink::read_progress(bool wait) {
 }
 
 void VideoSink::close_pipes() {
-    for (int* fd : {&video_fd_, &audio_fd_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
+    for (Stream* stream : {&video_, &audio_}) {
+        if (stream->fd >= 0) ::close(stream->fd);
+        stream->fd = -1;
+        stream->pending.clear();
+        stream->sent = 0;
     }
 }
 
@@ -195,6 +226,7 @@ int VideoSink::wait_for_ffmpeg() {
 }
 
 void VideoSink::finish(bool) {
+    pump(0);
     if (wait_for_ffmpeg() != 0) {
         abandon();
         throw OutputError{"cannot write " + path_ + ": ffmpeg failed"};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/common/output_file.h"
 #include "frontend/common/sink.h"
@@ -17,7 +18,7 @@ std::string find_ffmpeg();
 
 struct VideoSetup {
     bool exact = false;  // lossless RGB rather than 4:2:0 for common players
-    int scale = 3;       // whole-pixel enlargement
+    int scale = 2;       // whole-pixel enlargement; even keeps 4:2:0 colour to one source pixel
 };
 
 class VideoSink final : public Sink {
@@ -34,7 +35,17 @@ public:
     void abandon() override;
 
 private:
-    void send(int& fd, const void* data, size_t size);
+    // Bytes on their way down one of ffmpeg's pipes.
+    struct Stream {
+        int fd = -1;
+        std::vector<uint8_t> pending;
+        size_t sent = 0;
+        size_t waiting() const { return pending.size() - sent; }
+    };
+    void queue(Stream& stream, const void* data, size_t size);
+    // Writes what the pipes take; waits while the picture has more than `most` bytes waiting.
+    void pump(size_t most);
+    void write_some(Stream& stream);
     void read_progress(bool wait);
     void close_pipes();
     int wait_for_ffmpeg();
@@ -43,8 +54,8 @@ private:
     std::string temporary_;
     ProgressSink* progress_;
     int pid_ = -1;
-    int video_fd_ = -1;
-    int audio_fd_ = -1;
+    Stream video_;
+    Stream audio_;
     int progress_fd_ = -1;
     std::string progress_text_;
     bool started_ = false;
