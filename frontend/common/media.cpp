@@ -73,10 +73,15 @@ void png_write_to(png_structp png, png_bytep data, png_size_t size) {
 
 void png_flush_nothing(png_structp) {}
 
+// The reason is reported by the caller, in one line; libpng itself says nothing.
+void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet_warning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 void write_png(OutputFile& out, int width, int height, RowSource rows, void* context) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     PngSink sink{&out, {}, false};
     if (!png || !info) {

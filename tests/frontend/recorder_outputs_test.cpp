@@ -1,0 +1,172 @@
+// The recorder's outputs when something goes wrong: a failed write is reported with its path and
+// reason and leaves nothing behind, a stop signal ends the run with what can be finished, and the
+// video's sound and picture start together.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kRecorder[] = UNCHAINED_BINARY_DIR "/unchained-record";
+
+struct Limits {
+    rlim_t file_size = RLIM_INFINITY;
+    const char* path = nullptr;  // PATH for the recorder; null: as it is
+};
+
+struct Child {
+    pid_t pid = -1;
+    std::string stderr_path;
+};
+
+Child start(const std::vector<std::string>& args, const fs::path& dir, Limits limits = {}) {
+    Child child;
+    child.stderr_path = (dir / "stderr.txt").string();
+    std::vector<char*> argv;
+    std::vector<std::string> all = {kRecorder, "--quiet"};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    child.pid = fork();
+    if (child.pid == 0) {
+        if (!std::freopen(child.stderr_path.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+            _exit(120);
+        const rlimit size{limits.file_size, limits.file_size};
+        setrlimit(RLIMIT_FSIZE, &size);
+        if (limits.path) setenv("PATH", limits.path, 1);
+        execv(kRecorder, argv.data());
+        _exit(121);
+    }
+    return child;
+}
+
+// Exit status, or 128 + the signal that ended the child.
+int finish(const Child& child) {
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files the recorder left in dir, apart from the captured standard error.
+std::vector<std::string> left_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.path().filename() != "stderr.txt") names.push_back(entry.path().lexically_relative(dir));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path fresh_dir(const std::string& name) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("recorder-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+bool have_ffmpeg() { return std::system("command -v ffmpeg > /dev/null 2>&1") == 0; }
+
+uint32_t le32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+           uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+TEST(RecorderOutputs, FailedWritesAreReportedAndLeaveNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // "@" stands for the case's directory
+        rlim_t file_size;
+        const char* reason;             // in the one line on standard error
+        std::vector<std::string> left;  // what may stay in the directory
+    } cases[] = {
+        {"wav-full", {"--wav", "/dev/full"}, RLIM_INFINITY, "/dev/full: No space left", {}},
+        {"hashes-full", {"--hashes", "/dev/full"}, RLIM_INFINITY, "/dev/full: No space left", {}},
+        // A path through a regular file cannot be written, not even by root.
+        {"hashes-not-dir", {"--hashes", "@/file/hashes.txt"}, RLIM_INFINITY, "Not a directory", {"file"}},
+        {"sheet-not-dir", {"--sheet", "@/file/sheet.png"}, RLIM_INFINITY, "Not a directory", {"file"}},
+        {"png-not-dir", {"--png", "@/file", "--frames", "5"}, RLIM_INFINITY, "Not a directory", {"file"}},
+        {"wav-too-big", {"--answers", "2,2,1,3", "--wav", "@/show.wav"}, 200'000, "File too large", {}},
+        {"png-too-big", {"--png", "@/frames", "--frames", "700", "--scale", "8"}, 20'000, "File too large",
+         {"frames"}},
+        {"hashes-too-big", {"--hashes", "@/hashes.txt"}, 50'000, "File too large", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fresh_dir(c.name);
+        std::ofstream(dir / "file") << "a file where a directory should be\n";
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.string() + a.substr(1) : a);
+        if (std::find(c.left.begin(), c.left.end(), "file") == c.left.end()) fs::remove(dir / "file");
+        EXPECT_EQ(finish(start(args, dir, {c.file_size})), 74);
+        const std::string message = read_file(dir / "stderr.txt");
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(left_in(dir), c.left);
+    }
+}
+
+TEST(RecorderOutputs, VideoWithoutFfmpegIsRefusedBeforeTheRun) {
+    const fs::path dir = fresh_dir("no-ffmpeg");
+    EXPECT_EQ(finish(start({"--video", (dir / "show.mp4").string(), "--wav", (dir / "show.wav").string()},
+                           dir, {RLIM_INFINITY, "/nonexistent"})),
+              69);
+    EXPECT_NE(read_file(dir / "stderr.txt").find("ffmpeg"), std::string::npos);
+    EXPECT_TRUE(left_in(dir).empty());
+}
+
+// Stopped once the sound has passed one megabyte: the WAV's header states what it holds, the
+// hashes and the video so far are written, and nothing temporary is left.
+TEST(RecorderOutputs, StopSignalFinishesWhatItCan) {
+    const bool video = have_ffmpeg();
+    const fs::path dir = fresh_dir("signal");
+    std::vector<std::string> args = {"--answers", "2,2,1,3", "--wav", (dir / "show.wav").string(),
+                                     "--hashes", (dir / "hashes.txt").string()};
+    if (video) args.insert(args.end(), {"--video", (dir / "show.mp4").string(), "--video-scale", "1"});
+    const Child child = start(args, dir);
+    for (bool big = false; !big;) {
+        usleep(20'000);
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".wav" && entry.file_size() > (1u << 20)) big = true;
+        ASSERT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run ended before the signal";
+    }
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(finish(child), 128 + SIGTERM);
+
+    const std::string wav = read_file(dir / "show.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+    const std::string hashes = read_file(dir / "hashes.txt");
+    const auto lines = std::count(hashes.begin(), hashes.end(), '\n');
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 8614);
+    std::vector<std::string> expected = {"hashes.txt", "show.wav"};
+    if (video) {
+        expected.insert(expected.begin() + 1, "show.mp4");
+        const std::string probe = "ffprobe -v error -count_packets -select_streams v -show_entries "
+                                  "stream=nb_read_packets -of csv=p=0 " + (dir / "show.mp4").string() +
+                                  " > " + (dir / "packets").string();
+        ASSERT_EQ(std::system(probe.c_str()), 0);
+        EXPECT_GT(std::stoi(read_file(dir / "packets")), 0);
+        fs::remove(dir / "packets");
+    }
+    EXPECT_EQ(left_in(dir), expected);
+}
+
+}  // namespace
