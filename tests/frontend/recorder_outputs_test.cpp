@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend/common/recorder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -167,6 +169,111 @@ TEST(RecorderOutputs, StopSignalFinishesWhatItCan) {
         fs::remove(dir / "packets");
     }
     EXPECT_EQ(left_in(dir), expected);
+}
+
+// Where the picture first shows something and the sound first gets loud, in a run of the
+// recorder itself: the first frame's time, the first frame that is not all black, and the
+// first loud stereo frame since power-on.
+constexpr int kLoud = 1000;
+
+struct Onsets {
+    platform::Picos first_frame_time = -1;
+    int64_t picture = -1;
+    int64_t sound = -1;
+};
+
+class OnsetSink final : public host::Sink {
+public:
+    explicit OnsetSink(Onsets& onsets) : onsets_(onsets) {}
+    bool wants_frame(uint64_t) const override { return onsets_.picture < 0; }
+    bool wants_rgb(uint64_t) const override { return onsets_.picture < 0; }
+    void frame(const platform::Frame& frame, const std::vector<uint8_t>* rgb) override {
+        if (onsets_.first_frame_time < 0) onsets_.first_frame_time = frame.time;
+        if (rgb && onsets_.picture < 0 && std::any_of(rgb->begin(), rgb->end(), [](uint8_t c) { return c; }))
+            onsets_.picture = int64_t(frame.number);
+    }
+    void sound(const int16_t* samples, size_t count, uint64_t first) override {
+        for (size_t i = 0; i < count && onsets_.sound < 0; ++i)
+            if (std::abs(samples[i]) > kLoud) onsets_.sound = int64_t(first + i / 2);
+    }
+
+private:
+    Onsets& onsets_;
+};
+
+// In a process of its own, as every run of the program starts from freshly loaded data.
+Onsets recorded_onsets(const fs::path& dir) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        host::RecorderOptions o;
+        o.answers = {'2', '2', '1', '3'};
+        o.wav = (dir / "probe.wav").string();
+        o.max_frames = 600;
+        o.program_path = kRecorder;  // the music rides behind the recorder
+        o.progress = false;
+        o.echo_console = false;
+        Onsets onsets;
+        host::Recorder recorder(o);
+        recorder.add_sink(std::make_unique<OnsetSink>(onsets));
+        recorder.run();
+        _exit(write(fds[1], &onsets, sizeof onsets) == sizeof onsets ? 0 : 1);
+    }
+    close(fds[1]);
+    Onsets onsets;
+    EXPECT_EQ(read(fds[0], &onsets, sizeof onsets), ssize_t(sizeof onsets));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return onsets;
+}
+
+// The first index of `unit` bytes in the decoded stream at which `loud` holds.
+template <typename Loud>
+int64_t first_decoded(const std::string& command, size_t unit, Loud loud) {
+    std::FILE* in = popen(command.c_str(), "r");
+    std::vector<uint8_t> block(unit);
+    int64_t index = 0, found = -1;
+    while (found < 0 && std::fread(block.data(), 1, unit, in) == unit) {
+        if (loud(block)) found = index;
+        ++index;
+    }
+    pclose(in);
+    return found;
+}
+
+TEST(RecorderOutputs, VideoSoundAndPictureStartTogether) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const fs::path dir = fresh_dir("offset");
+    const Onsets expected = recorded_onsets(dir);
+    ASSERT_GE(expected.picture, 0);
+    ASSERT_GE(expected.sound, 0);
+    const fs::path video = dir / "show.mp4";
+    ASSERT_EQ(finish(start({"--answers", "2,2,1,3", "--esc-at", "700", "--video-exact", "--video-scale", "1",
+                            "--video", video.string()},
+                           dir)),
+              0);
+
+    const double frame_seconds = 359200.0 / 25175000.0;
+    const int64_t rate = platform::Machine::kAudioRate;
+    const int64_t first_frame_sound =
+        int64_t((__int128)expected.first_frame_time * rate / platform::kPicosPerSecond);
+    const double expected_lead =
+        double(expected.sound - first_frame_sound) / double(rate) - double(expected.picture) * frame_seconds;
+
+    const int64_t picture = first_decoded(
+        "ffmpeg -v error -i " + video.string() + " -map 0:v -f rawvideo -pix_fmt rgb24 -", 320 * 200 * 3,
+        [](const std::vector<uint8_t>& frame) { return std::any_of(frame.begin(), frame.end(), [](uint8_t c) { return c; }); });
+    const int64_t sound = first_decoded(
+        "ffmpeg -v error -i " + video.string() + " -map 0:a -f s16le -ac 2 -ar 44100 -", 4,
+        [](const std::vector<uint8_t>& frame) {
+            const int16_t left = int16_t(frame[0] | frame[1] << 8), right = int16_t(frame[2] | frame[3] << 8);
+            return std::abs(left) > kLoud || std::abs(right) > kLoud;
+        });
+    ASSERT_GE(picture, 0);
+    ASSERT_GE(sound, 0);
+    const double lead = double(sound) / double(rate) - double(picture) * frame_seconds;
+    EXPECT_NEAR(lead, expected_lead, frame_seconds);
 }
 
 }  // namespace
