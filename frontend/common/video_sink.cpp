@@ -21,8 +21,10 @@ namespace {
 constexpr int kVideoPipe = 3, kAudioPipe = 4, kProgressPipe = 5;
 // A pipe that holds several frames, so neither stream waits for the other.
 constexpr int kPipeBytes = 1 << 20;
-// At most about forty frames of picture wait for ffmpeg.
-constexpr size_t kMostWaiting = 8u << 20;
+// At most about twenty frames of picture wait for ffmpeg, which asks for sound in packets of
+// about seven frames.
+constexpr size_t kMostWaiting = 4u << 20;
+constexpr size_t kFrameBytes = 320 * 200 * 3;
 
 std::string pipe_name(int fd) { return "pipe:" + std::to_string(fd); }
 
@@ -116,6 +118,7 @@ VideoSink::VideoSink(const std::string& ffmpeg, std::string path, VideoSetup set
     }
     pid_ = pid;
     for (int fd : {video_.fd, audio_.fd, progress_fd_}) fcntl(fd, F_SETFL, O_NONBLOCK);
+    video_.pending.reserve(kMostWaiting + 2 * kFrameBytes);
 }
 
 VideoSink::~VideoSink() { abandon(); }
