@@ -110,9 +110,30 @@ TEST(Show, RecorderOptions) {
     EXPECT_EQ(o.keys.count(100), 1u);
     EXPECT_EQ(o.keys.find(5)->second, 0x39);
     EXPECT_EQ(o.png_frames.size(), 2u);
-    const char* bad[] = {"unchained-record", "--key-at", "5:300"};
-    EXPECT_EQ(host::parse_recorder_options(3, const_cast<char**>(bad), o, error),
-              host::OptionsOutcome::refused);
+    struct Case {
+        std::vector<const char*> args;
+        host::OptionsOutcome outcome;
+    } cases[] = {
+        {{"--key-at", "5:300"}, host::OptionsOutcome::refused},
+        {{"--every", "0"}, host::OptionsOutcome::refused},
+        {{"--frames", "1,-2"}, host::OptionsOutcome::refused},
+        {{"--video-scale", "7"}, host::OptionsOutcome::refused},
+        {{"--max-frames"}, host::OptionsOutcome::refused},
+        {{"--wav"}, host::OptionsOutcome::refused},
+        {{"--quiet", "--video-exact", "--video-scale", "4"}, host::OptionsOutcome::run},
+        {{"--answers", "4", "--help", "--bogus"}, host::OptionsOutcome::help},
+        {{"--bogus"}, host::OptionsOutcome::refused},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> line = {"unchained-record"};
+        line.insert(line.end(), c.args.begin(), c.args.end());
+        host::RecorderOptions parsed;
+        std::string why;
+        EXPECT_EQ(host::parse_recorder_options(int(line.size()), const_cast<char**>(line.data()), parsed, why),
+                  c.outcome)
+            << c.args[0];
+        EXPECT_EQ(why.empty(), c.outcome != host::OptionsOutcome::refused) << c.args[0] << ": " << why;
+    }
 }
 
 }  // namespace
