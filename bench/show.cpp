@@ -4,35 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "frontend/common/recorder.h"
 
 namespace {
 
-// Runs the show once in a child process; returns its frames, or 0 when the run failed.
 uint64_t run_show_once(bool hashes) {
-    int fds[2];
-    if (pipe(fds) != 0) return 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        host::RecorderOptions o;
-        o.answers = {'4'};
-        if (hashes) o.hashes = "/dev/null";
-        o.progress = false;
-        o.echo_console = false;
-        o.program_path = UNCHAINED_BINARY_DIR "/unchained-record";
-        host::Recorder recorder(o);
-        const uint64_t frames = recorder.run() == 0 ? recorder.frames() : 0;
-        _exit(write(fds[1], &frames, sizeof frames) == sizeof frames ? 0 : 1);
-    }
-    close(fds[1]);
-    uint64_t frames = 0;
-    if (pid < 0 || read(fds[0], &frames, sizeof frames) != sizeof frames) frames = 0;
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return frames;
+    host::RecorderOptions o;
+    o.answers = {'4'};
+    if (hashes) o.hashes = "/dev/null";
+    o.program_path = UNCHAINED_BINARY_DIR "/unchained-record";
+    return host::frames_in_fresh_process(o);
 }
 
 void BM_WholeShow(benchmark::State& state, bool hashes) {

@@ -57,28 +57,32 @@ private:
 
 void report(const OutputError& e) { std::fprintf(stderr, "unchained-record: %s\n", e.message.c_str()); }
 
-// The run's length in frames, learnt from a copy of this process that runs the program with no
-// outputs (the program's state is still untouched here); 0 when that cannot be had.
+// The run's length in frames, learnt from a run with no outputs.
 uint64_t run_length(const RecorderOptions& options) {
+    RecorderOptions bare;
+    bare.answers = options.answers;
+    bare.keys = options.keys;
+    bare.arguments = options.arguments;
+    bare.free_memory = options.free_memory;
+    bare.program_path = options.program_path;
+    bare.max_frames = options.max_frames;
+    return frames_in_fresh_process(bare);
+}
+
+}  // namespace
+
+uint64_t frames_in_fresh_process(RecorderOptions options) {
     int fds[2];
     if (pipe(fds) != 0) return 0;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        RecorderOptions bare;
-        bare.answers = options.answers;
-        bare.keys = options.keys;
-        bare.arguments = options.arguments;
-        bare.free_memory = options.free_memory;
-        bare.program_path = options.program_path;
-        bare.max_frames = options.max_frames;
-        bare.echo_console = false;
-        Recorder recorder(bare);
-        recorder.run();
-        const uint64_t frames = recorder.frames();
-        const bool sent = write(fds[1], &frames, sizeof frames) == sizeof frames;
-        _exit(sent ? 0 : 1);
+        options.echo_console = false;
+        options.progress = false;
+        Recorder recorder(options);
+        const uint64_t frames = recorder.run() == 0 ? recorder.frames() : 0;
+        _exit(write(fds[1], &frames, sizeof frames) == sizeof frames ? 0 : 1);
     }
     close(fds[1]);
     uint64_t frames = 0;
@@ -87,8 +91,6 @@ uint64_t run_length(const RecorderOptions& options) {
     if (pid > 0) waitpid(pid, nullptr, 0);
     return frames;
 }
-
-}  // namespace
 
 Recorder::Recorder(RecorderOptions options) : options_(std::move(options)) {
     platform::MachineConfig config;

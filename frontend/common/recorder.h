@@ -60,4 +60,9 @@ private:
     std::string console_;
 };
 
+// Runs the program with these options in a copy of this process, whose demo state is still
+// untouched as every start of the program is a fresh load; returns the frames of a run that
+// ended with status 0, else 0.
+uint64_t frames_in_fresh_process(RecorderOptions options);
+
 }  // namespace host
