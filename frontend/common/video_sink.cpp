@@ -58,10 +58,10 @@ VideoSink::VideoSink(const std::string& ffmpeg, std::string path, VideoSetup set
     const std::string filters = "scale=iw*" + scale + ":ih*" + scale + ":flags=neighbor,setsar=5/6";
     std::vector<std::string> args = {
         ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
-        // 25.175 MHz / (800 x 449) frames a second.
         // Raw inputs say what they are: no probing ahead, which would wait for seconds of sound.
         "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x200",
+        // 25.175 MHz / (800 x 449) frames a second.
         "-framerate", "25175000/359200", "-i", pipe_name(kVideoPipe),
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le", "-ar",
         std::to_string(platform::Machine::kAudioRate), "-ac", "2", "-i", pipe_name(kAudioPipe),
