@@ -6,7 +6,9 @@
 
 namespace host {
 
-HashSink::HashSink(std::string path) : path_(std::move(path)) {}
+HashSink::HashSink(const std::string& path) {
+    if (!path.empty()) out_.open(path);
+}
 
 void HashSink::frame(const platform::Frame& frame, const std::vector<uint8_t>*) {
     // compose() leaves a blanked frame all colour 0, which is how it hashes.
@@ -18,13 +20,11 @@ void HashSink::frame(const platform::Frame& frame, const std::vector<uint8_t>*) 
 }
 
 void HashSink::finish(bool) {
-    if (path_.empty()) return;
-    OutputFile out;
-    out.open(path_);
+    if (!out_.is_open()) return;
     std::string text;
     for (const std::string& line : lines_) text += line + "\n";
-    out.write(text.data(), text.size());
-    out.commit();
+    out_.write(text.data(), text.size());
+    out_.commit();
 }
 
 }  // namespace host

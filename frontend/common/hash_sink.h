@@ -10,16 +10,19 @@ namespace host {
 
 class HashSink final : public Sink {
 public:
-    explicit HashSink(std::string path);  // empty: kept in memory only
+    // Opens the output at once, so an unwritable path fails before the run; empty: the hashes
+    // are kept in memory only. Throws OutputError.
+    explicit HashSink(const std::string& path);
 
     bool wants_frame(uint64_t) const override { return true; }
     void frame(const platform::Frame& frame, const std::vector<uint8_t>* rgb) override;
     void finish(bool interrupted) override;
+    void abandon() override { out_.discard(); }
 
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
-    std::string path_;
+    OutputFile out_;
     std::vector<std::string> lines_;
 };
 

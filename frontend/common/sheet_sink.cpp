@@ -13,9 +13,10 @@ constexpr size_t kThumbBytes = size_t(SheetSink::kThumbWidth) * SheetSink::kThum
 constexpr uint8_t kBorderGrey = 24;
 }  // namespace
 
-SheetSink::SheetSink(std::string path, uint64_t every) : path_(std::move(path)), every_(every) {
+SheetSink::SheetSink(const std::string& path, uint64_t every) : every_(every) {
+    out_.open(path);
     spool_ = std::tmpfile();
-    if (!spool_) throw output_error("cannot write a temporary file for", path_, errno);
+    if (!spool_) throw output_error("cannot write a temporary file for", path, errno);
     thumb_.resize(kThumbBytes);
 }
 
@@ -36,7 +37,7 @@ void SheetSink::frame(const platform::Frame&, const std::vector<uint8_t>* rgb) {
                 thumb_[(size_t(y) * kThumbWidth + size_t(x)) * 3 + size_t(c)] = uint8_t(sum / 16);
             }
     if (std::fwrite(thumb_.data(), 1, kThumbBytes, spool_) != kThumbBytes)
-        throw output_error("cannot write a temporary file for", path_, errno);
+        throw output_error("cannot write a temporary file for", out_.path(), errno);
     ++count_;
 }
 
@@ -60,14 +61,15 @@ const uint8_t* SheetSink::sheet_row(void* context, int row) {
 }
 
 void SheetSink::finish(bool) {
-    if (count_ == 0) return;
+    if (count_ == 0) {
+        out_.discard();  // a run without pictures has no sheet
+        return;
+    }
     if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0)
-        throw output_error("cannot read back the temporary file for", path_, errno);
+        throw output_error("cannot read back the temporary file for", out_.path(), errno);
     const uint64_t rows = (count_ + kColumns - 1) / kColumns;
-    OutputFile out;
-    out.open(path_);
-    write_png(out, kColumns * kCellWidth, int(rows) * kCellHeight, sheet_row, this);
-    out.commit();
+    write_png(out_, kColumns * kCellWidth, int(rows) * kCellHeight, sheet_row, this);
+    out_.commit();
 }
 
 }  // namespace host
