@@ -22,7 +22,8 @@ void BM_ComposeAndHash(benchmark::State& state) {
     set_unchained_mode();
     set_max_scan_line(1);
     for (int p = 0; p < 4; ++p)
-        for (uint32_t o = 0; o < 16000; ++o) machine.vga().set_plane(p, uint16_t(o), uint8_t(o * 7 + p));
+        for (uint32_t o = 0; o < 16000; ++o)
+            machine.vga().set_plane(p, uint16_t(o), uint8_t(o * 7 + p));
     platform::Frame frame;
     for (auto _ : state) {
         machine.vga().compose(frame);

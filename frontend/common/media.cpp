@@ -1,9 +1,10 @@
 #include "frontend/common/media.h"
 
-#include <bit>
-#include <cstdio>
 #include <png.h>
 #include <zlib.h>
+
+#include <bit>
+#include <cstdio>
 
 #include "frontend/common/output_file.h"
 
@@ -90,7 +91,8 @@ void write_png(OutputFile& out, int width, int height, RowSource rows, void* con
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        if (!sink.failed) sink.error = OutputError{"cannot write " + out.path() + ": PNG encoding failed"};
+        if (!sink.failed)
+            sink.error = OutputError{"cannot write " + out.path() + ": PNG encoding failed"};
         throw sink.error;
     }
     png_set_write_fn(png, &sink, png_write_to, png_flush_nothing);
@@ -100,7 +102,8 @@ void write_png(OutputFile& out, int width, int height, RowSource rows, void* con
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rows(context, y);
         if (!row) {
-            sink.error = OutputError{"cannot write " + out.path() + ": its pictures could not be read back"};
+            sink.error =
+                OutputError{"cannot write " + out.path() + ": its pictures could not be read back"};
             sink.failed = true;
             png_error(png, "no row");
         }

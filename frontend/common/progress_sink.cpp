@@ -29,14 +29,16 @@ void ProgressSink::draw() {
     const uint64_t total = std::max(total_, recorded_);
     std::string bar(kBarWidth, ' ');
     if (total) {
-        const size_t recorded = size_t(std::min<uint64_t>(recorded_ * kBarWidth / total, kBarWidth));
+        const size_t recorded =
+            size_t(std::min<uint64_t>(recorded_ * kBarWidth / total, kBarWidth));
         const size_t encoded = size_t(std::min<uint64_t>(encoded_ * kBarWidth / total, recorded));
         std::fill(bar.begin(), bar.begin() + long(recorded), '-');
         std::fill(bar.begin(), bar.begin() + long(encoded), '#');
     }
     if (total_)
         std::fprintf(stderr, "\r[%s] recorded %llu of %llu frames, encoded %llu ", bar.c_str(),
-                     (unsigned long long)recorded_, (unsigned long long)total, (unsigned long long)encoded_);
+                     (unsigned long long)recorded_, (unsigned long long)total,
+                     (unsigned long long)encoded_);
     else
         std::fprintf(stderr, "\rrecorded %llu frames, encoded %llu ", (unsigned long long)recorded_,
                      (unsigned long long)encoded_);

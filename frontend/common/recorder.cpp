@@ -1,9 +1,10 @@
 #include "frontend/common/recorder.h"
 
-#include <csignal>
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include "core/demo.h"
 #include "frontend/common/hash_sink.h"
@@ -38,24 +39,29 @@ public:
         struct sigaction note {};
         note.sa_handler = note_stop;
         sigemptyset(&note.sa_mask);
-        for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &note, &saved_[i]);
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &note, &saved_[i]);
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &saved_pipe_);
         sigaction(SIGXFSZ, &ignore, &saved_size_);
     }
     ~RunSignals() {
-        for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &saved_[i], nullptr);
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &saved_[i], nullptr);
         sigaction(SIGPIPE, &saved_pipe_, nullptr);
         sigaction(SIGXFSZ, &saved_size_, nullptr);
     }
 
 private:
-    struct sigaction saved_[std::size(kStopSignals)] {};
-    struct sigaction saved_pipe_ {}, saved_size_ {};
+    struct sigaction saved_[std::size(kStopSignals)]{};
+    struct sigaction saved_pipe_ {
+    }, saved_size_{};
 };
 
-void report(const OutputError& e) { std::fprintf(stderr, "unchained-record: %s\n", e.message.c_str()); }
+void report(const OutputError& e) {
+    std::fprintf(stderr, "unchained-record: %s\n", e.message.c_str());
+}
 
 // The run's length in frames, learnt from a run with no outputs.
 uint64_t run_length(const RecorderOptions& options) {
@@ -141,9 +147,9 @@ void Recorder::open_sinks() {
         }
         // The video finishes before the progress bar, which shows the encoding to its end.
         sinks_.insert(sinks_.end() - (progress ? 1 : 0),
-                      std::make_unique<VideoSink>(find_ffmpeg(), options_.video,
-                                                  VideoSetup{options_.video_exact, options_.video_scale},
-                                                  progress));
+                      std::make_unique<VideoSink>(
+                          find_ffmpeg(), options_.video,
+                          VideoSetup{options_.video_exact, options_.video_scale}, progress));
     }
     for (auto& sink : extra_sinks_) sinks_.push_back(std::move(sink));
     extra_sinks_.clear();
@@ -190,7 +196,8 @@ void Recorder::poll() {
 }
 
 void Recorder::finish_sinks(bool interrupted) {
-    for (; finished_sinks_ < sinks_.size(); ++finished_sinks_) sinks_[finished_sinks_]->finish(interrupted);
+    for (; finished_sinks_ < sinks_.size(); ++finished_sinks_)
+        sinks_[finished_sinks_]->finish(interrupted);
 }
 
 void Recorder::abandon_sinks() {

@@ -26,7 +26,8 @@ std::vector<std::string> split(const std::string& text, char sep) {
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
@@ -36,8 +37,8 @@ std::vector<std::string> split(const std::string& text, char sep) {
 bool number_in(const std::string& name, const std::string& text, uint64_t low, uint64_t high,
                uint64_t& value, std::string& error) {
     if (!parse_number(text, value) || value < low || value > high) {
-        error = name + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                ", not " + text;
+        error = name + " takes a number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not " + text;
         return false;
     }
     return true;
@@ -59,8 +60,10 @@ const Option kOptions[] = {
      [](const std::string& name, const std::string& v, RecorderOptions& o, std::string& error) {
          o.answers.clear();
          for (const std::string& k : split(v, ',')) {
-             if (k == "esc") o.answers.push_back(27);
-             else if (k.size() == 1) o.answers.push_back(static_cast<unsigned char>(k[0]));
+             if (k == "esc")
+                 o.answers.push_back(27);
+             else if (k.size() == 1)
+                 o.answers.push_back(static_cast<unsigned char>(k[0]));
              else {
                  error = name + ": not a key: " + k;
                  return false;
@@ -186,7 +189,8 @@ std::string recorder_usage() {
     return usage;
 }
 
-OptionsOutcome parse_recorder_options(int argc, char** argv, RecorderOptions& o, std::string& error) {
+OptionsOutcome parse_recorder_options(int argc, char** argv, RecorderOptions& o,
+                                      std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return OptionsOutcome::help;

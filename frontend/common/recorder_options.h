@@ -13,7 +13,7 @@ struct RecorderOptions {
     std::multimap<uint64_t, uint8_t> keys;  // frame -> byte for the keyboard controller
     std::vector<std::string> arguments;     // handed to the program (which refuses them)
     uint32_t free_memory = 560'000;
-    std::string program_path;               // empty: this executable
+    std::string program_path;  // empty: this executable
     std::string png_dir;
     std::set<uint64_t> png_frames;
     uint64_t png_every = 0;

@@ -50,7 +50,8 @@ const uint8_t* SheetSink::sheet_row(void* context, int row) {
         s.band_.assign(width * kCellHeight, kBorderGrey);
         const uint64_t first = uint64_t(row / kCellHeight) * kColumns;
         for (uint64_t i = first; i < first + kColumns && i < s.count_; ++i) {
-            if (std::fread(s.thumb_.data(), 1, kThumbBytes, s.spool_) != kThumbBytes) return nullptr;
+            if (std::fread(s.thumb_.data(), 1, kThumbBytes, s.spool_) != kThumbBytes)
+                return nullptr;
             const size_t ox = size_t(i - first) * kCellWidth + 1;
             for (int y = 0; y < kThumbHeight; ++y)
                 std::memcpy(&s.band_[size_t(y + 1) * width + ox * 3],

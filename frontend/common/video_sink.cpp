@@ -1,12 +1,13 @@
 #include "frontend/common/video_sink.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "frontend/common/progress_sink.h"
@@ -59,25 +60,26 @@ VideoSink::VideoSink(const std::string& ffmpeg, std::string path, VideoSetup set
     std::vector<std::string> args = {
         ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
         // Raw inputs say what they are: no probing ahead, which would wait for seconds of sound.
-        "-probesize", "32", "-analyzeduration", "0",
-        "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x200",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
+        "-pix_fmt", "rgb24", "-s", "320x200",
         // 25.175 MHz / (800 x 449) frames a second.
-        "-framerate", "25175000/359200", "-i", pipe_name(kVideoPipe),
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le", "-ar",
+        "-framerate", "25175000/359200", "-i", pipe_name(kVideoPipe), "-probesize", "32",
+        "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le", "-ar",
         std::to_string(platform::Machine::kAudioRate), "-ac", "2", "-i", pipe_name(kAudioPipe),
         "-map", "0:v", "-map", "1:a", "-vf", filters, "-threads", "0"};
     if (setup.exact) {
-        args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", "veryfast", "-qp", "0",
-                                 "-pix_fmt", "rgb24"});
+        args.insert(args.end(),
+                    {"-c:v", "libx264rgb", "-preset", "veryfast", "-qp", "0", "-pix_fmt", "rgb24"});
     } else {
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation",
                                  "-crf", "18", "-pix_fmt", "yuv420p"});
     }
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
-                             "-progress", pipe_name(kProgressPipe), temporary_});
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-progress",
+                             pipe_name(kProgressPipe), temporary_});
 
     int video[2], audio[2], report[2];
-    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0 ||
+        pipe2(report, O_CLOEXEC) != 0)
         throw output_error("cannot start ffmpeg for", path_, errno);
     // ffmpeg's ends move above the numbers they are given in ffmpeg, so no dup2 clobbers another.
     for (int* fd : {&video[0], &audio[0], &report[1]}) {
@@ -155,7 +157,8 @@ void VideoSink::pump(size_t most) {
         write_some(video_);
         read_progress(false);
         if (video_.waiting() <= most && (most > 0 || audio_.waiting() == 0)) return;
-        pollfd fds[3] = {{video_.fd, POLLOUT, 0}, {audio_.fd, POLLOUT, 0}, {progress_fd_, POLLIN, 0}};
+        pollfd fds[3] = {
+            {video_.fd, POLLOUT, 0}, {audio_.fd, POLLOUT, 0}, {progress_fd_, POLLIN, 0}};
         if (video_.waiting() == 0) fds[0].fd = -1;
         if (audio_.waiting() == 0) fds[1].fd = -1;
         // Interrupted: a stop signal came; the recorder ends the run at this frame.

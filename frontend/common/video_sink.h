@@ -24,7 +24,8 @@ struct VideoSetup {
 class VideoSink final : public Sink {
 public:
     // Starts ffmpeg; throws OutputError.
-    VideoSink(const std::string& ffmpeg, std::string path, VideoSetup setup, ProgressSink* progress);
+    VideoSink(const std::string& ffmpeg, std::string path, VideoSetup setup,
+              ProgressSink* progress);
     ~VideoSink() override;
 
     bool wants_frame(uint64_t) const override { return true; }

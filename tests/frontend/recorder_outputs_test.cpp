@@ -2,6 +2,9 @@
 // reason and leaves nothing behind, a stop signal ends the run with what can be finished, and the
 // video's sound and picture start together.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -10,9 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "frontend/common/recorder.h"
@@ -43,7 +43,8 @@ Child start(const std::vector<std::string>& args, const fs::path& dir, Limits li
     argv.push_back(nullptr);
     child.pid = fork();
     if (child.pid == 0) {
-        if (!std::freopen(child.stderr_path.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+        if (!std::freopen(child.stderr_path.c_str(), "w", stderr) ||
+            !std::freopen("/dev/null", "w", stdout))
             _exit(120);
         const rlimit size{limits.file_size, limits.file_size};
         setrlimit(RLIMIT_FSIZE, &size);
@@ -70,7 +71,8 @@ std::string read_file(const fs::path& path) {
 std::vector<std::string> left_in(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.path().filename() != "stderr.txt") names.push_back(entry.path().lexically_relative(dir));
+        if (entry.path().filename() != "stderr.txt")
+            names.push_back(entry.path().lexically_relative(dir));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -100,11 +102,30 @@ TEST(RecorderOutputs, FailedWritesAreReportedAndLeaveNothing) {
         {"wav-full", {"--wav", "/dev/full"}, RLIM_INFINITY, "/dev/full: No space left", {}},
         {"hashes-full", {"--hashes", "/dev/full"}, RLIM_INFINITY, "/dev/full: No space left", {}},
         // A path through a regular file cannot be written, not even by root.
-        {"hashes-not-dir", {"--hashes", "@/file/hashes.txt"}, RLIM_INFINITY, "Not a directory", {"file"}},
-        {"sheet-not-dir", {"--sheet", "@/file/sheet.png"}, RLIM_INFINITY, "Not a directory", {"file"}},
-        {"png-not-dir", {"--png", "@/file", "--frames", "5"}, RLIM_INFINITY, "Not a directory", {"file"}},
-        {"wav-too-big", {"--answers", "2,2,1,3", "--wav", "@/show.wav"}, 200'000, "File too large", {}},
-        {"png-too-big", {"--png", "@/frames", "--frames", "700", "--scale", "8"}, 20'000, "File too large",
+        {"hashes-not-dir",
+         {"--hashes", "@/file/hashes.txt"},
+         RLIM_INFINITY,
+         "Not a directory",
+         {"file"}},
+        {"sheet-not-dir",
+         {"--sheet", "@/file/sheet.png"},
+         RLIM_INFINITY,
+         "Not a directory",
+         {"file"}},
+        {"png-not-dir",
+         {"--png", "@/file", "--frames", "5"},
+         RLIM_INFINITY,
+         "Not a directory",
+         {"file"}},
+        {"wav-too-big",
+         {"--answers", "2,2,1,3", "--wav", "@/show.wav"},
+         200'000,
+         "File too large",
+         {}},
+        {"png-too-big",
+         {"--png", "@/frames", "--frames", "700", "--scale", "8"},
+         20'000,
+         "File too large",
          {"frames"}},
         {"hashes-too-big", {"--hashes", "@/hashes.txt"}, 50'000, "File too large", {}},
     };
@@ -113,8 +134,10 @@ TEST(RecorderOutputs, FailedWritesAreReportedAndLeaveNothing) {
         const fs::path dir = fresh_dir(c.name);
         std::ofstream(dir / "file") << "a file where a directory should be\n";
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.string() + a.substr(1) : a);
-        if (std::find(c.left.begin(), c.left.end(), "file") == c.left.end()) fs::remove(dir / "file");
+        for (const std::string& a : c.args)
+            args.push_back(a[0] == '@' ? dir.string() + a.substr(1) : a);
+        if (std::find(c.left.begin(), c.left.end(), "file") == c.left.end())
+            fs::remove(dir / "file");
         EXPECT_EQ(finish(start(args, dir, {c.file_size})), 74);
         const std::string message = read_file(dir / "stderr.txt");
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
@@ -125,9 +148,10 @@ TEST(RecorderOutputs, FailedWritesAreReportedAndLeaveNothing) {
 
 TEST(RecorderOutputs, VideoWithoutFfmpegIsRefusedBeforeTheRun) {
     const fs::path dir = fresh_dir("no-ffmpeg");
-    EXPECT_EQ(finish(start({"--video", (dir / "show.mp4").string(), "--wav", (dir / "show.wav").string()},
-                           dir, {RLIM_INFINITY, "/nonexistent"})),
-              69);
+    EXPECT_EQ(
+        finish(start({"--video", (dir / "show.mp4").string(), "--wav", (dir / "show.wav").string()},
+                     dir, {RLIM_INFINITY, "/nonexistent"})),
+        69);
     EXPECT_NE(read_file(dir / "stderr.txt").find("ffmpeg"), std::string::npos);
     EXPECT_TRUE(left_in(dir).empty());
 }
@@ -137,9 +161,11 @@ TEST(RecorderOutputs, VideoWithoutFfmpegIsRefusedBeforeTheRun) {
 TEST(RecorderOutputs, StopSignalFinishesWhatItCan) {
     const bool video = have_ffmpeg();
     const fs::path dir = fresh_dir("signal");
-    std::vector<std::string> args = {"--answers", "2,2,1,3", "--wav", (dir / "show.wav").string(),
-                                     "--hashes", (dir / "hashes.txt").string()};
-    if (video) args.insert(args.end(), {"--video", (dir / "show.mp4").string(), "--video-scale", "1"});
+    std::vector<std::string> args = {"--answers", "2,2,1,3",
+                                     "--wav",     (dir / "show.wav").string(),
+                                     "--hashes",  (dir / "hashes.txt").string()};
+    if (video)
+        args.insert(args.end(), {"--video", (dir / "show.mp4").string(), "--video-scale", "1"});
     const Child child = start(args, dir);
     for (bool big = false; !big;) {
         usleep(20'000);
@@ -161,9 +187,10 @@ TEST(RecorderOutputs, StopSignalFinishesWhatItCan) {
     std::vector<std::string> expected = {"hashes.txt", "show.wav"};
     if (video) {
         expected.insert(expected.begin() + 1, "show.mp4");
-        const std::string probe = "ffprobe -v error -count_packets -select_streams v -show_entries "
-                                  "stream=nb_read_packets -of csv=p=0 " + (dir / "show.mp4").string() +
-                                  " > " + (dir / "packets").string();
+        const std::string probe =
+            "ffprobe -v error -count_packets -select_streams v -show_entries "
+            "stream=nb_read_packets -of csv=p=0 " +
+            (dir / "show.mp4").string() + " > " + (dir / "packets").string();
         ASSERT_EQ(std::system(probe.c_str()), 0);
         EXPECT_GT(std::stoi(read_file(dir / "packets")), 0);
         fs::remove(dir / "packets");
@@ -189,7 +216,8 @@ public:
     bool wants_rgb(uint64_t) const override { return onsets_.picture < 0; }
     void frame(const platform::Frame& frame, const std::vector<uint8_t>* rgb) override {
         if (onsets_.first_frame_time < 0) onsets_.first_frame_time = frame.time;
-        if (rgb && onsets_.picture < 0 && std::any_of(rgb->begin(), rgb->end(), [](uint8_t c) { return c; }))
+        if (rgb && onsets_.picture < 0 &&
+            std::any_of(rgb->begin(), rgb->end(), [](uint8_t c) { return c; }))
             onsets_.picture = int64_t(frame.number);
     }
     void sound(const int16_t* samples, size_t count, uint64_t first) override {
@@ -249,8 +277,8 @@ TEST(RecorderOutputs, VideoSoundAndPictureStartTogether) {
     ASSERT_GE(expected.picture, 0);
     ASSERT_GE(expected.sound, 0);
     const fs::path video = dir / "show.mp4";
-    ASSERT_EQ(finish(start({"--answers", "2,2,1,3", "--esc-at", "700", "--video-exact", "--video-scale", "1",
-                            "--video", video.string()},
+    ASSERT_EQ(finish(start({"--answers", "2,2,1,3", "--esc-at", "700", "--video-exact",
+                            "--video-scale", "1", "--video", video.string()},
                            dir)),
               0);
 
@@ -258,16 +286,19 @@ TEST(RecorderOutputs, VideoSoundAndPictureStartTogether) {
     const int64_t rate = platform::Machine::kAudioRate;
     const int64_t first_frame_sound =
         int64_t((__int128)expected.first_frame_time * rate / platform::kPicosPerSecond);
-    const double expected_lead =
-        double(expected.sound - first_frame_sound) / double(rate) - double(expected.picture) * frame_seconds;
+    const double expected_lead = double(expected.sound - first_frame_sound) / double(rate) -
+                                 double(expected.picture) * frame_seconds;
 
     const int64_t picture = first_decoded(
-        "ffmpeg -v error -i " + video.string() + " -map 0:v -f rawvideo -pix_fmt rgb24 -", 320 * 200 * 3,
-        [](const std::vector<uint8_t>& frame) { return std::any_of(frame.begin(), frame.end(), [](uint8_t c) { return c; }); });
+        "ffmpeg -v error -i " + video.string() + " -map 0:v -f rawvideo -pix_fmt rgb24 -",
+        320 * 200 * 3, [](const std::vector<uint8_t>& frame) {
+            return std::any_of(frame.begin(), frame.end(), [](uint8_t c) { return c; });
+        });
     const int64_t sound = first_decoded(
         "ffmpeg -v error -i " + video.string() + " -map 0:a -f s16le -ac 2 -ar 44100 -", 4,
         [](const std::vector<uint8_t>& frame) {
-            const int16_t left = int16_t(frame[0] | frame[1] << 8), right = int16_t(frame[2] | frame[3] << 8);
+            const int16_t left = int16_t(frame[0] | frame[1] << 8),
+                          right = int16_t(frame[2] | frame[3] << 8);
             return std::abs(left) > kLoud || std::abs(right) > kLoud;
         });
     ASSERT_GE(picture, 0);

@@ -44,8 +44,8 @@ ShowRun record(host::RecorderOptions o) {
 // its data; two runs in one process would share the demo's globals.
 std::vector<std::string> recorded_hashes(const std::string& args, const std::string& name) {
     const std::string path = testing::TempDir() + name;
-    const std::string command = UNCHAINED_BINARY_DIR "/unchained-record --quiet --hashes " + path + " " +
-                                args + " > /dev/null";
+    const std::string command = UNCHAINED_BINARY_DIR "/unchained-record --quiet --hashes " + path +
+                                " " + args + " > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -100,11 +100,12 @@ TEST(Show, RefusalsEndBeforeTheGraphicsMode) {
 
 TEST(Show, RecorderOptions) {
     const char* argv[] = {"unchained-record", "--answers", "2,1,esc", "--esc-at", "100", "--key-at",
-                          "5:0x39", "--frames", "1,2", "--png", "dir"};
+                          "5:0x39",           "--frames",  "1,2",     "--png",    "dir"};
     host::RecorderOptions o;
     std::string error;
-    ASSERT_EQ(host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error),
-              host::OptionsOutcome::run)
+    ASSERT_EQ(
+        host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error),
+        host::OptionsOutcome::run)
         << error;
     EXPECT_EQ(o.answers, (std::vector<int>{'2', '1', 27}));
     EXPECT_EQ(o.keys.count(100), 1u);
@@ -129,10 +130,12 @@ TEST(Show, RecorderOptions) {
         line.insert(line.end(), c.args.begin(), c.args.end());
         host::RecorderOptions parsed;
         std::string why;
-        EXPECT_EQ(host::parse_recorder_options(int(line.size()), const_cast<char**>(line.data()), parsed, why),
+        EXPECT_EQ(host::parse_recorder_options(int(line.size()), const_cast<char**>(line.data()),
+                                               parsed, why),
                   c.outcome)
             << c.args[0];
-        EXPECT_EQ(why.empty(), c.outcome != host::OptionsOutcome::refused) << c.args[0] << ": " << why;
+        EXPECT_EQ(why.empty(), c.outcome != host::OptionsOutcome::refused)
+            << c.args[0] << ": " << why;
     }
 }
 
