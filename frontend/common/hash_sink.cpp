@@ -6,9 +6,7 @@
 
 namespace host {
 
-HashSink::HashSink(const std::string& path) {
-    if (!path.empty()) out_.open(path);
-}
+HashSink::HashSink(const std::string& path) { out_.open(path); }
 
 void HashSink::frame(const platform::Frame& frame, const std::vector<uint8_t>*) {
     // compose() leaves a blanked frame all colour 0, which is how it hashes.
@@ -20,7 +18,6 @@ void HashSink::frame(const platform::Frame& frame, const std::vector<uint8_t>*) 
 }
 
 void HashSink::finish(bool) {
-    if (!out_.is_open()) return;
     std::string text;
     for (const std::string& line : lines_) text += line + "\n";
     out_.write(text.data(), text.size());

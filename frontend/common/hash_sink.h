@@ -10,8 +10,7 @@ namespace host {
 
 class HashSink final : public Sink {
 public:
-    // Opens the output at once, so an unwritable path fails before the run; empty: the hashes
-    // are kept in memory only. Throws OutputError.
+    // Opens the output at once, so an unwritable path fails before the run. Throws OutputError.
     explicit HashSink(const std::string& path);
 
     bool wants_frame(uint64_t) const override { return true; }

@@ -79,10 +79,6 @@ void OutputFile::seek(uint64_t offset) {
     if (fseeko(file_, off_t(offset), SEEK_SET) != 0) fail(errno);
 }
 
-void OutputFile::check_stream() {
-    if (std::ferror(file_)) fail(errno ? errno : EIO);
-}
-
 void OutputFile::commit() {
     if (!file_) return;
     errno = 0;

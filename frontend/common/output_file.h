@@ -36,12 +36,7 @@ public:
     // Closes and removes what was written (nothing to remove for a device).
     void discard();
 
-    bool is_open() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
-    const std::string& written_path() const { return temporary_.empty() ? path_ : temporary_; }
-    std::FILE* stream() { return file_; }
-    // For a library that wrote through stream(): throws if the stream recorded an error.
-    void check_stream();
 
 private:
     [[noreturn]] void fail(int error_number);

@@ -127,7 +127,7 @@ int Recorder::read_key() {
 }
 
 void Recorder::open_sinks() {
-    if (!options_.hashes.empty() || options_.keep_hashes) {
+    if (!options_.hashes.empty()) {
         auto sink = std::make_unique<HashSink>(options_.hashes);
         hashes_ = sink.get();
         sinks_.push_back(std::move(sink));

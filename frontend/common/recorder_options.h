@@ -25,7 +25,6 @@ struct RecorderOptions {
     bool video_exact = false;  // lossless RGB instead of the widely playable 4:2:0
     int video_scale = 2;
     std::string hashes;
-    bool keep_hashes = false;  // hash every frame for hash_lines() even with no file
     uint64_t max_frames = 30000;
     bool progress = true;
     bool echo_console = true;  // the program's console output to standard output
