@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,42 +161,49 @@ TEST(RecorderOutputs, VideoWithoutFfmpegIsRefusedBeforeTheRun) {
 // hashes and the video so far are written, and nothing temporary is left.
 TEST(RecorderOutputs, StopSignalFinishesWhatItCan) {
     const bool video = have_ffmpeg();
-    const fs::path dir = fresh_dir("signal");
-    std::vector<std::string> args = {"--answers", "2,2,1,3",
-                                     "--wav",     (dir / "show.wav").string(),
-                                     "--hashes",  (dir / "hashes.txt").string()};
-    if (video)
-        args.insert(args.end(), {"--video", (dir / "show.mp4").string(), "--video-scale", "1"});
-    const Child child = start(args, dir);
-    for (bool big = false; !big;) {
-        usleep(20'000);
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".wav" && entry.file_size() > (1u << 20)) big = true;
-        ASSERT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run ended before the signal";
-    }
-    kill(child.pid, SIGTERM);
-    EXPECT_EQ(finish(child), 128 + SIGTERM);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path dir = fresh_dir("signal-" + std::to_string(signal));
+        std::vector<std::string> args = {"--answers", "2,2,1,3",
+                                         "--wav",     (dir / "show.wav").string(),
+                                         "--hashes",  (dir / "hashes.txt").string(),
+                                         "--sheet",   (dir / "sheet.png").string()};
+        std::vector<std::string> expected = {"hashes.txt", "sheet.png", "show.wav"};
+        if (video) {
+            args.insert(args.end(), {"--video", (dir / "show.mp4").string(), "--video-scale", "1"});
+            expected.insert(expected.begin() + 2, "show.mp4");
+        }
+        const Child child = start(args, dir);
+        for (bool big = false; !big;) {
+            usleep(20'000);
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (entry.path().extension() == ".wav" && entry.file_size() > (1u << 20))
+                    big = true;
+            ASSERT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run ended before the signal";
+        }
+        kill(child.pid, signal);
+        EXPECT_EQ(finish(child), 128 + signal);
 
-    const std::string wav = read_file(dir / "show.wav");
-    ASSERT_GT(wav.size(), 44u);
-    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
-    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
-    const std::string hashes = read_file(dir / "hashes.txt");
-    const auto lines = std::count(hashes.begin(), hashes.end(), '\n');
-    EXPECT_GT(lines, 0);
-    EXPECT_LT(lines, 8614);
-    std::vector<std::string> expected = {"hashes.txt", "show.wav"};
-    if (video) {
-        expected.insert(expected.begin() + 1, "show.mp4");
-        const std::string probe =
-            "ffprobe -v error -count_packets -select_streams v -show_entries "
-            "stream=nb_read_packets -of csv=p=0 " +
-            (dir / "show.mp4").string() + " > " + (dir / "packets").string();
-        ASSERT_EQ(std::system(probe.c_str()), 0);
-        EXPECT_GT(std::stoi(read_file(dir / "packets")), 0);
-        fs::remove(dir / "packets");
+        const std::string wav = read_file(dir / "show.wav");
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+        const std::string hashes = read_file(dir / "hashes.txt");
+        const auto lines = std::count(hashes.begin(), hashes.end(), '\n');
+        EXPECT_GT(lines, 0);
+        EXPECT_LT(lines, 8614);
+        EXPECT_EQ(read_file(dir / "sheet.png").substr(1, 3), "PNG");
+        if (video) {
+            const std::string probe =
+                "ffprobe -v error -count_packets -select_streams v -show_entries "
+                "stream=nb_read_packets -of csv=p=0 " +
+                (dir / "show.mp4").string() + " > " + (dir / "packets").string();
+            ASSERT_EQ(std::system(probe.c_str()), 0);
+            EXPECT_GT(std::stoi(read_file(dir / "packets")), 0);
+            fs::remove(dir / "packets");
+        }
+        EXPECT_EQ(left_in(dir), expected);
     }
-    EXPECT_EQ(left_in(dir), expected);
 }
 
 // Where the picture first shows something and the sound first gets loud, in a run of the
