@@ -1,10 +1,9 @@
-// What the headless host pays per displayed frame: composing the picture from the planes and
-// hashing it, and a whole silent run of the program in virtual time.
+// What the headless host pays per displayed frame: composing the picture from the planes,
+// hashing it, and converting it to RGB. The whole show is in show.cpp.
 #include <benchmark/benchmark.h>
 
 #include "display/vga.h"
 #include "frontend/common/media.h"
-#include "frontend/common/recorder.h"
 #include "pc/pc.h"
 #include "platform/vga.h"
 
@@ -23,7 +22,8 @@ void BM_ComposeAndHash(benchmark::State& state) {
     set_unchained_mode();
     set_max_scan_line(1);
     for (int p = 0; p < 4; ++p)
-        for (uint32_t o = 0; o < 16000; ++o) machine.vga().set_plane(p, uint16_t(o), uint8_t(o * 7 + p));
+        for (uint32_t o = 0; o < 16000; ++o)
+            machine.vga().set_plane(p, uint16_t(o), uint8_t(o * 7 + p));
     platform::Frame frame;
     for (auto _ : state) {
         machine.vga().compose(frame);
@@ -48,25 +48,6 @@ void BM_ComposeHashAndRgb(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComposeHashAndRgb);
-
-// The whole show with no sound card, hashing every frame; reports the cost per frame.
-void BM_WholeSilentShow(benchmark::State& state) {
-    uint64_t frames = 0;
-    for (auto _ : state) {
-        host::RecorderOptions o;
-        o.answers = {'4'};
-        o.hashes = "/dev/null";
-        o.progress = false;
-        o.program_path = UNCHAINED_BINARY_DIR "/unchained-record";
-        host::Recorder r(o);
-        r.run();
-        frames += r.frames();
-    }
-    state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
-    state.counters["per_frame_us"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
-}
-BENCHMARK(BM_WholeSilentShow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -44,8 +44,8 @@ ShowRun record(host::RecorderOptions o) {
 // its data; two runs in one process would share the demo's globals.
 std::vector<std::string> recorded_hashes(const std::string& args, const std::string& name) {
     const std::string path = testing::TempDir() + name;
-    const std::string command = UNCHAINED_BINARY_DIR "/unchained-record --quiet --hashes " + path + " " +
-                                args + " > /dev/null";
+    const std::string command = UNCHAINED_BINARY_DIR "/unchained-record --quiet --hashes " + path +
+                                " " + args + " > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -100,16 +100,43 @@ TEST(Show, RefusalsEndBeforeTheGraphicsMode) {
 
 TEST(Show, RecorderOptions) {
     const char* argv[] = {"unchained-record", "--answers", "2,1,esc", "--esc-at", "100", "--key-at",
-                          "5:0x39", "--frames", "1,2", "--png", "dir"};
+                          "5:0x39",           "--frames",  "1,2",     "--png",    "dir"};
     host::RecorderOptions o;
     std::string error;
-    ASSERT_TRUE(host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error)) << error;
+    ASSERT_EQ(
+        host::parse_recorder_options(int(std::size(argv)), const_cast<char**>(argv), o, error),
+        host::OptionsOutcome::run)
+        << error;
     EXPECT_EQ(o.answers, (std::vector<int>{'2', '1', 27}));
     EXPECT_EQ(o.keys.count(100), 1u);
     EXPECT_EQ(o.keys.find(5)->second, 0x39);
     EXPECT_EQ(o.png_frames.size(), 2u);
-    const char* bad[] = {"unchained-record", "--key-at", "5:300"};
-    EXPECT_FALSE(host::parse_recorder_options(3, const_cast<char**>(bad), o, error));
+    struct Case {
+        std::vector<const char*> args;
+        host::OptionsOutcome outcome;
+    } cases[] = {
+        {{"--key-at", "5:300"}, host::OptionsOutcome::refused},
+        {{"--every", "0"}, host::OptionsOutcome::refused},
+        {{"--frames", "1,-2"}, host::OptionsOutcome::refused},
+        {{"--video-scale", "7"}, host::OptionsOutcome::refused},
+        {{"--max-frames"}, host::OptionsOutcome::refused},
+        {{"--wav"}, host::OptionsOutcome::refused},
+        {{"--quiet", "--video-exact", "--video-scale", "4"}, host::OptionsOutcome::run},
+        {{"--answers", "4", "--help", "--bogus"}, host::OptionsOutcome::help},
+        {{"--bogus"}, host::OptionsOutcome::refused},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> line = {"unchained-record"};
+        line.insert(line.end(), c.args.begin(), c.args.end());
+        host::RecorderOptions parsed;
+        std::string why;
+        EXPECT_EQ(host::parse_recorder_options(int(line.size()), const_cast<char**>(line.data()),
+                                               parsed, why),
+                  c.outcome)
+            << c.args[0];
+        EXPECT_EQ(why.empty(), c.outcome != host::OptionsOutcome::refused)
+            << c.args[0] << ": " << why;
+    }
 }
 
 }  // namespace
