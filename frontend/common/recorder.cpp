@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 
 #include "core/demo.h"
 #include "frontend/common/hash_sink.h"
 #include "frontend/common/media.h"
+#include "frontend/common/module_trailer.h"
 #include "frontend/common/png_sink.h"
 #include "frontend/common/progress_sink.h"
 #include "frontend/common/sheet_sink.h"
@@ -205,6 +207,15 @@ void Recorder::abandon_sinks() {
 }
 
 int Recorder::run() {
+    // A strip or a copy can lose the music behind the program; the show then plays silent.
+    std::error_code ignored;
+    const std::string program = options_.program_path.empty()
+                                    ? std::filesystem::read_symlink("/proc/self/exe", ignored).string()
+                                    : options_.program_path;
+    if (const auto problem = module_trailer_problem(program)) {
+        std::fprintf(stderr, "unchained-record: no music behind %s (%s); the show plays silent\n",
+                     program.c_str(), problem->c_str());
+    }
     machine_->make_current();
     if (!options_.video.empty() && find_ffmpeg().empty()) {
         std::fprintf(stderr, "unchained-record: cannot write %s: ffmpeg is not on the PATH\n",
