@@ -33,6 +33,12 @@ Dos::~Dos() {
         if (f) std::fclose(f);
 }
 
+int Dos::read_key() {
+    const int key = machine_.host().read_key();
+    machine_.follow_host();
+    return key;
+}
+
 int Dos::open(const char* path) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return -1;

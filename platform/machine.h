@@ -59,6 +59,8 @@ public:
     virtual int read_key() = 0;                         // DOS key input; 27 at end of input
     virtual void video_mode_set(uint8_t /*mode*/) {}
     virtual void frame_composed(const Frame& /*frame*/) {}
+    // False: the host does not look at this frame's pixels and DAC; the VGA skips composing them.
+    virtual bool wants_frame(uint64_t /*number*/) { return true; }
     virtual void poll() {}  // called from idle steps; may press keys or end the program
 };
 
@@ -99,6 +101,12 @@ public:
 
     // Clock.
     Picos now();
+    // Real time from here on, the machine's present kept: a host that ran the start in virtual
+    // time goes on at the same moment of the show.
+    void switch_to_real_time();
+    // After the program waited for the host (a console key): in real time the machine's clock
+    // jumps to the host's present, so no time of the wait is made up afterwards.
+    void follow_host();
     void idle();        // one pass of a busy-wait
     bool safe_point();  // process a due event, deliver a due interrupt; true if an event was due
 

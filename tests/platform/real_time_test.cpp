@@ -2,6 +2,7 @@
 // busy-wait costs a little host time, as on a loaded machine.
 #include <gtest/gtest.h>
 
+#include "core/demo.h"
 #include "core/state.h"
 #include "display/vga.h"
 #include "pc/pc.h"
@@ -61,3 +62,57 @@ TEST(RealTime, LateWakeUpsNeverCostTheRetraceInterruptAFrame) {
 }
 
 }  // namespace
+
+// A viewer who takes a minute over the dialogue: the host's clock runs on while the key is
+// awaited, and frame numbers are recorded against the host's clock.
+struct SlowViewer : test::ScriptHost {
+    platform::Picos key_time = 0;
+    std::vector<platform::Picos> frame_host_times;
+    std::vector<platform::Picos> frame_times;
+    int read_key() override {
+        g_host += 60 * platform::kPicosPerSecond;
+        key_time = g_host;
+        return '4';
+    }
+    void frame_composed(const platform::Frame& frame) override {
+        frame_host_times.push_back(g_host);
+        frame_times.push_back(frame.time);
+        if (frame.number == 150) throw platform::ProgramExit{0};
+    }
+};
+
+std::vector<platform::Picos> frames_after_key(platform::ClockMode clock) {
+    g_host = 0;
+    g_oversleep = 0;
+    SlowViewer host;
+    platform::MachineConfig config;
+    config.clock = clock;
+    config.collect_audio = false;
+    config.host_clock = host_clock;
+    config.host_sleep = host_sleep;
+    platform::Machine machine(host, config);
+    machine.make_current();
+    try {
+        demo_main();
+    } catch (const platform::ProgramExit&) {
+    }
+    std::vector<platform::Picos> after;
+    for (size_t i = 0; i < host.frame_times.size(); ++i)
+        after.push_back(clock == platform::ClockMode::Real ? host.frame_host_times[i] - host.key_time
+                                                           : host.frame_times[i]);
+    return after;
+}
+
+TEST(RealTime, AMinuteAtTheDialogueCostsTheShowNoTime) {
+    const std::vector<platform::Picos> usual = frames_after_key(platform::ClockMode::Virtual);
+    const std::vector<platform::Picos> slow = frames_after_key(platform::ClockMode::Real);
+    ASSERT_EQ(usual.size(), 151u);
+    ASSERT_EQ(slow.size(), usual.size());
+    // Each frame is shown when the show's own timeline says, counted from the key: not in a
+    // rush to catch up with the minute spent at the dialogue.
+    const platform::Picos frame = platform::kPicosPerSecond * 1000 / 70086;
+    for (size_t i = 0; i < usual.size(); i += 10) {
+        EXPECT_GE(slow[i], usual[i] - frame) << "frame " << i;
+        EXPECT_LE(slow[i], usual[i] + frame) << "frame " << i;
+    }
+}
