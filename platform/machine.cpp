@@ -107,6 +107,13 @@ void Machine::follow_host() {
     schedule_changed();
 }
 
+void Machine::pause(bool on) {
+    if (on == paused_) return;
+    paused_ = on;
+    if (on) paused_at_ = real_now();
+    else real_origin_ += real_now() - paused_at_;
+}
+
 void Machine::claim(uint16_t first, uint16_t last, Device* device) {
     for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
 }

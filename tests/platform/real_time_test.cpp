@@ -116,3 +116,36 @@ TEST(RealTime, AMinuteAtTheDialogueCostsTheShowNoTime) {
         EXPECT_LE(slow[i], usual[i] + frame) << "frame " << i;
     }
 }
+
+struct FrameTimes : test::ScriptHost {
+    std::vector<platform::Picos> host_times, machine_times;
+    void frame_composed(const platform::Frame& frame) override {
+        host_times.push_back(g_host);
+        machine_times.push_back(frame.time);
+    }
+};
+
+TEST(RealTime, APauseStopsTheClock) {
+    g_host = 0;
+    g_oversleep = 0;
+    FrameTimes host;
+    platform::MachineConfig config;
+    config.clock = platform::ClockMode::Real;
+    config.collect_audio = false;
+    config.host_clock = host_clock;
+    config.host_sleep = host_sleep;
+    platform::Machine machine(host, config);
+    machine.make_current();
+    set_unchained_mode();
+    while (host.machine_times.size() < 10) idle_step();
+    machine.pause(true);
+    g_host += 10 * platform::kPicosPerSecond;
+    machine.pause(false);
+    while (host.machine_times.size() < 12) idle_step();
+    // The frame after the pause comes one frame later on the machine's clock, ten seconds later
+    // on the host's.
+    const platform::Picos frame = platform::kPicosPerSecond * 1000 / 70086;
+    EXPECT_NEAR(double(host.machine_times[10] - host.machine_times[9]), double(frame), 1e6);
+    EXPECT_NEAR(double(host.host_times[10] - host.host_times[9]),
+                double(10 * platform::kPicosPerSecond + frame), double(frame));
+}
