@@ -1,6 +1,7 @@
 // The window host on SDL's offscreen video and dummy audio drivers, in real time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -29,17 +30,31 @@ Result run_show(const std::string& env, const std::string& args, const std::stri
 // Leaks inside the system's video and audio libraries are not ours to report.
 const std::string kOffscreen = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
 
-TEST(SdlHost, RunsTheSilentShowToItsEnd) {
-    const Result r = run_show(kOffscreen, "", "4");
+TEST(SdlHost, RunsTheSilentShowToItsEndWithTheDialogueAnsweredFromTheCommandLine) {
+    // The answer appears as if typed, and the shell's prompt gets a line of its own after.
+    const Result r = run_show(kOffscreen, "--dialogue terminal --sound none", "");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("4: No soundcard\n" + std::string(32, ' ') + "4"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("4: No soundcard\n" + std::string(32, ' ') + "4\n"), std::string::npos)
+        << r.output;
 }
 
 TEST(SdlHost, RefusesArguments) {
-    const Result r = run_show(kOffscreen, "extra", "4");
+    const Result r = run_show(kOffscreen, "--dialogue terminal extra", "4");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
               "Parameters neither needed nor accepted.\nBTW: We hadn't 3d-studio to create the objects in this demo.\n");
+    // Options of the host's own are not the program's.
+    const Result help = run_show(kOffscreen, "--help", "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: unchained", 0), 0u) << help.output;
+}
+
+TEST(SdlHost, FallingBackToADriverThatShowsNothingIsNoDisplay) {
+    const Result r = run_show("-u SDL_VIDEODRIVER DISPLAY= WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=0",
+                              "--sound none", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.find("unchained: no display"), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
 TEST(SdlHost, SaysSoWhenNoDisplayCanBeOpened) {
