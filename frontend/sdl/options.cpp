@@ -19,7 +19,7 @@ const Entry kOptions[] = {
     {"--sound CHOICE", "answer the sound dialogue: none | gus[:PORT] | sb[:PORT[:DMA[:RATE]]] |"
                        " sb16[:PORT[:DMA[:RATE]]]; PORT in hex (220), RATE in Hz or kHz"},
     {"--fullscreen", "start in full screen"},
-    {"--window WxH", "start with a window of W x H pixels (default 960x720)"},
+    {"--window WxH", "start with a window of W x H pixels (default 640x480)"},
     {"--scaling MODE", "sharp (default: whole pixels, then a smooth fit), integer (whole"
                        " multiples, black borders) or nearest; all keep 4:3"},
     {"--scene N", "start at scene N (1..8), seen and heard as in the whole show"},
@@ -76,7 +76,7 @@ bool parse_window_options(const std::vector<std::string>& arguments, WindowOptio
             int w = 0, h = 0;
             if (x == std::string::npos || !number(v.substr(0, x), w) ||
                 !number(v.substr(x + 1), h) || w < 320 || h < 200 || w > 16384 || h > 16384) {
-                error = "--window " + v + ": give W x H as 960x720, at least 320x200";
+                error = "--window " + v + ": give W x H as 640x480, at least 320x200";
                 return false;
             }
             options.width = w;

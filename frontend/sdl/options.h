@@ -14,7 +14,7 @@ enum class DialogueWhere { Automatic, Terminal, Window };
 struct WindowOptions {
     std::string answers;  // dialogue keys from --sound, answered in order
     bool fullscreen = false;
-    int width = 960, height = 720;
+    int width = 640, height = 480;
     Scaling scaling = Scaling::Sharp;
     int scene = 1;
     DialogueWhere dialogue = DialogueWhere::Automatic;

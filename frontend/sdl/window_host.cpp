@@ -146,6 +146,11 @@ void WindowHost::close() {
 
 bool WindowHost::open_window(std::string& error) {
     if (window_) return true;
+    // Measured under X without a GPU, SDL's software renderer drawing straight into the
+    // window's shared-memory picture costs a fifth of its OpenGL renderer on llvmpipe, and its
+    // nearest-neighbour scaling is exact. SDL_RENDER_DRIVER still chooses another.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("unchained", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
