@@ -161,9 +161,9 @@ bool WindowHost::open_window(std::string& error) {
         close();
         return false;
     }
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  320, 200);
-    text_picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+    text_picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                       SDL_TEXTUREACCESS_STREAMING, platform::TextScreen::kWidth,
                                       platform::TextScreen::kLines);
     if (!picture_ || !text_picture_) {
@@ -171,6 +171,8 @@ bool WindowHost::open_window(std::string& error) {
         close();
         return false;
     }
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::strcmp(info.name, "software") == 0;
     SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(text_picture_, SDL_ScaleModeNearest);
     update_title();
@@ -309,28 +311,20 @@ void WindowHost::redraw() {
         present_text();
         return;
     }
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &memory, &pitch) != 0) return;
     std::array<uint32_t, 256> colours{};
+    colours.fill(0xFF000000u);
     if (!last_.blanked) {
         for (size_t i = 0; i < 256; ++i) {
             const auto eight = [&](size_t c) {
                 const uint32_t v = last_.dac[i * 3 + c] & 0x3F;
                 return (v << 2) | (v >> 4);
             };
-            colours[i] = 0xFF000000u | eight(0) << 16 | eight(1) << 8 | eight(2);
+            colours[i] |= eight(0) << 16 | eight(1) << 8 | eight(2);
         }
-    } else {
-        colours.fill(0xFF000000u);
     }
-    for (int y = 0; y < 200; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + y * pitch);
-        const uint8_t* in = &last_.pixels[size_t(y) * 320];
-        for (int x = 0; x < 320; ++x) out[x] = colours[in[x]];
-    }
-    SDL_UnlockTexture(picture_);
-    present(picture_, 320, 200);
+    rgb32_.resize(last_.pixels.size());
+    for (size_t i = 0; i < last_.pixels.size(); ++i) rgb32_[i] = colours[last_.pixels[i]];
+    present(picture_, rgb32_.data(), 320, 200);
 }
 
 void WindowHost::present_text() {
@@ -340,11 +334,68 @@ void WindowHost::present_text() {
     text_dac_ = dac;
     text_dirty_ = false;
     text_.draw(font_, dac, text_pixels_.data());
-    SDL_UpdateTexture(text_picture_, nullptr, text_pixels_.data(), platform::TextScreen::kWidth * 4);
-    present(text_picture_, platform::TextScreen::kWidth, platform::TextScreen::kLines);
+    present(text_picture_, text_pixels_.data(), platform::TextScreen::kWidth,
+            platform::TextScreen::kLines);
 }
 
-void WindowHost::present(SDL_Texture* texture, int w, int h) {
+// Sharp scaling on the processor, for the software renderer whose own smooth scaling costs
+// four times as much: per axis, each output pixel takes the whole-pixel enlargement's nearest
+// two pixels, with a weight only where they come from different source pixels.
+SharpAxis sharp_axis(int source, int scale, int out) {
+    SharpAxis axis;
+    axis.first.resize(size_t(out));
+    axis.weight.resize(size_t(out));
+    const int64_t enlarged = int64_t(source) * scale;
+    for (int o = 0; o < out; ++o) {
+        // The output pixel's centre in the enlargement, in 1/256 of its pixels.
+        const int64_t u = std::max<int64_t>(0, ((2 * o + 1) * enlarged * 256 / out - 256) / 2);
+        const int64_t a = u >> 8;
+        const int s0 = int(std::min<int64_t>(source - 1, a / scale));
+        const int s1 = int(std::min<int64_t>(source - 1, (a + 1) / scale));
+        axis.first[size_t(o)] = uint16_t(s0);
+        axis.weight[size_t(o)] = s1 != s0 ? uint8_t(u & 255) : 0;
+    }
+    return axis;
+}
+
+namespace {
+
+uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t rb = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8 & 0xFF00FF;
+    const uint32_t g = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8 & 0x00FF00;
+    return 0xFF000000u | rb | g;
+}
+
+}  // namespace
+
+void sharp_scale(const uint32_t* source, int w, int h, const Placement& p, uint32_t* out,
+                 int pitch, std::vector<uint32_t>& rows) {
+    const SharpAxis across = sharp_axis(w, p.scale_x, p.picture.w);
+    const SharpAxis down = sharp_axis(h, p.scale_y, p.picture.h);
+    const size_t out_w = size_t(p.picture.w);
+    rows.resize(size_t(h) * out_w);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* in = source + size_t(y) * size_t(w);
+        uint32_t* row = &rows[size_t(y) * out_w];
+        for (size_t x = 0; x < out_w; ++x) {
+            const uint16_t f = across.first[x];
+            row[x] = across.weight[x] ? blend(in[f], in[f + 1], across.weight[x]) : in[f];
+        }
+    }
+    for (int y = 0; y < p.picture.h; ++y) {
+        uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * pitch);
+        const uint32_t* a = &rows[size_t(down.first[size_t(y)]) * out_w];
+        const uint32_t wy = down.weight[size_t(y)];
+        if (!wy) {
+            std::memcpy(line, a, out_w * 4);
+            continue;
+        }
+        const uint32_t* b = a + out_w;
+        for (size_t x = 0; x < out_w; ++x) line[x] = blend(a[x], b[x], wy);
+    }
+}
+
+void WindowHost::present(SDL_Texture* texture, const uint32_t* pixels, int w, int h) {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     const Placement p = place(options_.scaling, out_w, out_h, w, h);
@@ -352,26 +403,34 @@ void WindowHost::present(SDL_Texture* texture, int w, int h) {
     SDL_RenderClear(renderer_);
     const bool sharp = options_.scaling == Scaling::Sharp &&
                        (p.scale_x * w != p.picture.w || p.scale_y * h != p.picture.h);
-    if (sharp) {
-        // Whole pixels first, by nearest neighbour; then one smooth step to the 4:3 size.
-        const int sw = p.scale_x * w, sh = p.scale_y * h;
-        if (!sharp_ || sw != sharp_w_ || sh != sharp_h_) {
-            if (sharp_) SDL_DestroyTexture(sharp_);
-            sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, sw, sh);
-            if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-            sharp_w_ = sw;
-            sharp_h_ = sh;
-        }
-        if (sharp_ && SDL_SetRenderTarget(renderer_, sharp_) == 0) {
+    // The enlargement: the whole picture on the processor (software renderer), else the whole
+    // pixels drawn by the renderer into a texture that it then smooths to the 4:3 size.
+    const int sw = software_ ? p.picture.w : p.scale_x * w;
+    const int sh = software_ ? p.picture.h : p.scale_y * h;
+    if (sharp && (!sharp_ || sw != sharp_w_ || sh != sharp_h_)) {
+        if (sharp_) SDL_DestroyTexture(sharp_);
+        sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                   software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
+                                   sw, sh);
+        if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+        sharp_w_ = sw;
+        sharp_h_ = sh;
+    }
+    void* memory = nullptr;
+    int pitch = 0;
+    if (sharp && software_ && sharp_ && SDL_LockTexture(sharp_, nullptr, &memory, &pitch) == 0) {
+        sharp_scale(pixels, w, h, p, static_cast<uint32_t*>(memory), pitch, sharp_rows_);
+        SDL_UnlockTexture(sharp_);
+        SDL_RenderCopy(renderer_, sharp_, nullptr, &p.picture);
+    } else {
+        SDL_UpdateTexture(texture, nullptr, pixels, w * 4);
+        if (sharp && !software_ && sharp_ && SDL_SetRenderTarget(renderer_, sharp_) == 0) {
             SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
             SDL_SetRenderTarget(renderer_, nullptr);
             SDL_RenderCopy(renderer_, sharp_, nullptr, &p.picture);
         } else {
             SDL_RenderCopy(renderer_, texture, nullptr, &p.picture);
         }
-    } else {
-        SDL_RenderCopy(renderer_, texture, nullptr, &p.picture);
     }
     SDL_RenderPresent(renderer_);
     ++frames_presented_;

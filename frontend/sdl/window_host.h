@@ -39,6 +39,17 @@ struct Placement {
 };
 Placement place(Scaling scaling, int output_w, int output_h, int source_w, int source_h);
 
+// Sharp scaling of one axis: output pixel o takes source pixel first[o] and, with weight[o] of
+// 256, first[o] + 1.
+struct SharpAxis {
+    std::vector<uint16_t> first;
+    std::vector<uint8_t> weight;
+};
+SharpAxis sharp_axis(int source, int scale, int out);
+// The picture of w x h pixels (0xAARRGGBB) sharply scaled to p.picture's size into out.
+void sharp_scale(const uint32_t* source, int w, int h, const Placement& p, uint32_t* out,
+                 int pitch, std::vector<uint32_t>& rows);
+
 class WindowHost final : public platform::Host {
 public:
     WindowHost(const WindowOptions& options, Terminal& terminal);
@@ -74,7 +85,7 @@ private:
     bool open_window(std::string& error);
     void handle_event(const SDL_Event& e);
     void present_text();
-    void present(SDL_Texture* texture, int w, int h);
+    void present(SDL_Texture* texture, const uint32_t* pixels, int w, int h);
     void redraw();
     void paused_loop();
     void screenshot();
@@ -90,6 +101,9 @@ private:
     SDL_Texture* text_picture_ = nullptr;  // 720 x 400, text mode
     SDL_Texture* sharp_ = nullptr;    // the whole-pixel enlargement of sharp scaling
     int sharp_w_ = 0, sharp_h_ = 0;
+    bool software_ = false;  // SDL's software renderer: sharp scaling on the processor
+    std::vector<uint32_t> rgb32_;
+    std::vector<uint32_t> sharp_rows_;
     SDL_AudioDeviceID audio_ = 0;
     bool graphics_ = false;
     bool text_in_window_ = false;

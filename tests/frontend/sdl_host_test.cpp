@@ -27,8 +27,9 @@ Result run_show(const std::string& env, const std::string& args, const std::stri
     return r;
 }
 
-// Leaks inside the system's video and audio libraries are not ours to report.
-const std::string kOffscreen = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+// Leaks inside the system's video and audio libraries are not ours to report; ours are.
+const std::string kLeaks = "LSAN_OPTIONS=suppressions=" UNCHAINED_SOURCE_DIR "/tests/lsan-system-libraries.supp";
+const std::string kOffscreen = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kLeaks;
 
 TEST(SdlHost, RunsTheSilentShowToItsEndWithTheDialogueAnsweredFromTheCommandLine) {
     // The answer appears as if typed, and the shell's prompt gets a line of its own after.
@@ -50,7 +51,7 @@ TEST(SdlHost, RefusesArguments) {
 }
 
 TEST(SdlHost, FallingBackToADriverThatShowsNothingIsNoDisplay) {
-    const Result r = run_show("-u SDL_VIDEODRIVER DISPLAY= WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=0",
+    const Result r = run_show("-u SDL_VIDEODRIVER DISPLAY= WAYLAND_DISPLAY= " + kLeaks,
                               "--sound none", "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output.find("unchained: no display"), 0u) << r.output;
@@ -58,7 +59,7 @@ TEST(SdlHost, FallingBackToADriverThatShowsNothingIsNoDisplay) {
 }
 
 TEST(SdlHost, SaysSoWhenNoDisplayCanBeOpened) {
-    const Result r = run_show("SDL_VIDEODRIVER=none-such DISPLAY= ASAN_OPTIONS=detect_leaks=0", "", "4");
+    const Result r = run_show("SDL_VIDEODRIVER=none-such DISPLAY= " + kLeaks, "", "4");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_NE(r.output.find("no display"), std::string::npos);
