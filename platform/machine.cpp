@@ -21,8 +21,8 @@ constexpr Picos kPollInterval = kPicosPerSecond / 500;
 // The machine sleeps until its next event, but no longer than this, so that a host with
 // nothing scheduled still sees its window's events.
 constexpr Picos kLongestSleep = kPicosPerSecond / 50;
-// Waits shorter than this spin; longer ones sleep.
-constexpr Picos kShortestSleep = kPicosPerSecond / 5000;
+// Waits shorter than this spin; longer ones sleep (the vertical retrace, 63.6 us, sleeps).
+constexpr Picos kShortestSleep = kPicosPerSecond / 20000;
 }  // namespace
 
 void Host::console_write(std::string_view text) {

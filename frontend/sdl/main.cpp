@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "core/demo.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
+    // The machine sleeps to each retrace edge: a wake-up late by the default 50 us of slack
+    // would often miss the 63.6 us retrace.
+    prctl(PR_SET_TIMERSLACK, 5'000UL);
     host::Terminal terminal;
     const bool window_dialogue =
         options.dialogue == host::DialogueWhere::Window ||

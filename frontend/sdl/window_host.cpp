@@ -368,11 +368,9 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
 
 }  // namespace
 
-void sharp_scale(const uint32_t* source, int w, int h, const Placement& p, uint32_t* out,
-                 int pitch, std::vector<uint32_t>& rows) {
-    const SharpAxis across = sharp_axis(w, p.scale_x, p.picture.w);
-    const SharpAxis down = sharp_axis(h, p.scale_y, p.picture.h);
-    const size_t out_w = size_t(p.picture.w);
+void sharp_scale(const uint32_t* source, int w, int h, const SharpAxis& across,
+                 const SharpAxis& down, uint32_t* out, int pitch, std::vector<uint32_t>& rows) {
+    const size_t out_w = across.first.size();
     rows.resize(size_t(h) * out_w);
     for (int y = 0; y < h; ++y) {
         const uint32_t* in = source + size_t(y) * size_t(w);
@@ -382,10 +380,10 @@ void sharp_scale(const uint32_t* source, int w, int h, const Placement& p, uint3
             row[x] = across.weight[x] ? blend(in[f], in[f + 1], across.weight[x]) : in[f];
         }
     }
-    for (int y = 0; y < p.picture.h; ++y) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * pitch);
-        const uint32_t* a = &rows[size_t(down.first[size_t(y)]) * out_w];
-        const uint32_t wy = down.weight[size_t(y)];
+    for (size_t y = 0; y < down.first.size(); ++y) {
+        uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * size_t(pitch));
+        const uint32_t* a = &rows[size_t(down.first[y]) * out_w];
+        const uint32_t wy = down.weight[y];
         if (!wy) {
             std::memcpy(line, a, out_w * 4);
             continue;
@@ -416,10 +414,17 @@ void WindowHost::present(SDL_Texture* texture, const uint32_t* pixels, int w, in
         sharp_w_ = sw;
         sharp_h_ = sh;
     }
+    if (sharp && software_ && (across_.first.size() != size_t(sw) || down_.first.size() != size_t(sh) ||
+                               sharp_source_w_ != w || sharp_source_h_ != h)) {
+        across_ = sharp_axis(w, p.scale_x, sw);
+        down_ = sharp_axis(h, p.scale_y, sh);
+        sharp_source_w_ = w;
+        sharp_source_h_ = h;
+    }
     void* memory = nullptr;
     int pitch = 0;
     if (sharp && software_ && sharp_ && SDL_LockTexture(sharp_, nullptr, &memory, &pitch) == 0) {
-        sharp_scale(pixels, w, h, p, static_cast<uint32_t*>(memory), pitch, sharp_rows_);
+        sharp_scale(pixels, w, h, across_, down_, static_cast<uint32_t*>(memory), pitch, sharp_rows_);
         SDL_UnlockTexture(sharp_);
         SDL_RenderCopy(renderer_, sharp_, nullptr, &p.picture);
     } else {

@@ -46,9 +46,9 @@ struct SharpAxis {
     std::vector<uint8_t> weight;
 };
 SharpAxis sharp_axis(int source, int scale, int out);
-// The picture of w x h pixels (0xAARRGGBB) sharply scaled to p.picture's size into out.
-void sharp_scale(const uint32_t* source, int w, int h, const Placement& p, uint32_t* out,
-                 int pitch, std::vector<uint32_t>& rows);
+// The picture of w x h pixels (0xRRGGBB) sharply scaled into out, of the axes' sizes.
+void sharp_scale(const uint32_t* source, int w, int h, const SharpAxis& across,
+                 const SharpAxis& down, uint32_t* out, int pitch, std::vector<uint32_t>& rows);
 
 class WindowHost final : public platform::Host {
 public:
@@ -104,6 +104,8 @@ private:
     bool software_ = false;  // SDL's software renderer: sharp scaling on the processor
     std::vector<uint32_t> rgb32_;
     std::vector<uint32_t> sharp_rows_;
+    SharpAxis across_, down_;
+    int sharp_source_w_ = 0, sharp_source_h_ = 0;
     SDL_AudioDeviceID audio_ = 0;
     bool graphics_ = false;
     bool text_in_window_ = false;
