@@ -20,6 +20,18 @@ platform::Picos host_clock() {
 }
 void host_sleep(platform::Picos duration) { g_host += duration + g_oversleep; }
 
+// A machine on the scripted host clock, which starts again at 0.
+platform::MachineConfig scripted(platform::ClockMode clock, platform::Picos oversleep = 0) {
+    g_host = 0;
+    g_oversleep = oversleep;
+    platform::MachineConfig config;
+    config.clock = clock;
+    config.collect_audio = false;
+    config.host_clock = host_clock;
+    config.host_sleep = host_sleep;
+    return config;
+}
+
 platform::Machine* g_machine = nullptr;
 std::vector<int64_t> g_hook_lines;
 void record_line() {
@@ -29,15 +41,8 @@ void record_line() {
 
 TEST(RealTime, LateWakeUpsNeverCostTheRetraceInterruptAFrame) {
     for (platform::Picos oversleep : {platform::Picos(0), platform::Picos(80'000'000), platform::Picos(900'000'000)}) {
-        g_host = 0;
-        g_oversleep = oversleep;
         test::ScriptHost host;
-        platform::MachineConfig config;
-        config.clock = platform::ClockMode::Real;
-        config.collect_audio = false;
-        config.host_clock = host_clock;
-        config.host_sleep = host_sleep;
-        platform::Machine machine(host, config);
+        platform::Machine machine(host, scripted(platform::ClockMode::Real, oversleep));
         machine.make_current();
         g_machine = &machine;
         ASSERT_EQ(sound_setup(kDeviceNone, 0, 7, 0), 1);
@@ -82,15 +87,8 @@ struct SlowViewer : test::ScriptHost {
 };
 
 std::vector<platform::Picos> frames_after_key(platform::ClockMode clock) {
-    g_host = 0;
-    g_oversleep = 0;
     SlowViewer host;
-    platform::MachineConfig config;
-    config.clock = clock;
-    config.collect_audio = false;
-    config.host_clock = host_clock;
-    config.host_sleep = host_sleep;
-    platform::Machine machine(host, config);
+    platform::Machine machine(host, scripted(clock));
     machine.make_current();
     try {
         demo_main();
@@ -126,15 +124,8 @@ struct FrameTimes : test::ScriptHost {
 };
 
 TEST(RealTime, APauseStopsTheClock) {
-    g_host = 0;
-    g_oversleep = 0;
     FrameTimes host;
-    platform::MachineConfig config;
-    config.clock = platform::ClockMode::Real;
-    config.collect_audio = false;
-    config.host_clock = host_clock;
-    config.host_sleep = host_sleep;
-    platform::Machine machine(host, config);
+    platform::Machine machine(host, scripted(platform::ClockMode::Real));
     machine.make_current();
     set_unchained_mode();
     while (host.machine_times.size() < 10) idle_step();
