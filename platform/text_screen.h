@@ -30,10 +30,6 @@ public:
     // Teletype output: CR, LF (as CR LF), backspace and bell act; the screen scrolls at the bottom.
     void write(std::string_view text);
 
-    uint16_t cell(int column, int row) const { return memory_[size_t(row * kColumns + column)]; }
-    int cursor_column() const { return column_; }
-    int cursor_row() const { return row_; }
-
     // The picture of text memory: 720 x 400 pixels as 0xRRGGBB, each row of cells font.height
     // lines tall, stretched to the 400 lines of the monitor.
     void draw(const TextFont& font, const std::array<uint8_t, 768>& dac, uint32_t* pixels) const;

@@ -71,9 +71,6 @@ public:
     void frame_composed(const platform::Frame& frame) override;
     void poll() override;
 
-    // The scene on screen (0 before the first), as the title names it.
-    int scene() const { return scene_; }
-    const platform::TextScreen& text_screen() const { return text_; }
     SDL_Renderer* renderer() const { return renderer_; }
     // Whether the console's last text ended its line (for the shell's prompt after the show).
     bool console_line_open() const { return console_line_open_; }
@@ -118,7 +115,7 @@ private:
     bool console_line_open_ = false;
     bool fullscreen_ = false;
     bool skipping_ = false;  // virtual time up to the scene asked for
-    int scene_ = 0;
+    int scene_ = 0;  // the scene on screen, 0 before the first
     void (*last_hook_)() = nullptr;
     bool have_frame_ = false;
     platform::Frame last_{};
