@@ -222,8 +222,8 @@ void WindowHost::console_write(std::string_view text) {
         text_.write(text);
         text_dirty_ = true;
         present_text();
-        return;
     }
+    // Also on standard output, where a refusal stays readable after the window has closed.
     Host::console_write(text);
     console_line_open_ = text.back() != '\n';
 }
