@@ -25,15 +25,19 @@ bool decimal(std::string_view s, int base, long& value) {
 
 // A port as 220, 220h or 0x220: the dialogue's ports are all hexadecimal.
 bool port(std::string_view s, long& value) {
-    if (s.starts_with("0x") || s.starts_with("0X")) s.remove_prefix(2);
-    else if (s.ends_with('h') || s.ends_with('H')) s.remove_suffix(1);
+    if (s.starts_with("0x") || s.starts_with("0X"))
+        s.remove_prefix(2);
+    else if (s.ends_with('h') || s.ends_with('H'))
+        s.remove_suffix(1);
     return decimal(s, 16, value);
 }
 
 // A rate in Hz (21000) or kHz (21, 21k, 21khz).
 bool rate(std::string_view s, long& value) {
-    if (s.ends_with("khz") || s.ends_with("kHz")) s.remove_suffix(3);
-    else if (s.ends_with('k')) s.remove_suffix(1);
+    if (s.ends_with("khz") || s.ends_with("kHz"))
+        s.remove_suffix(3);
+    else if (s.ends_with('k'))
+        s.remove_suffix(1);
     if (!decimal(s, 10, value)) return false;
     if (value < 1000) value *= 1000;
     return true;
@@ -57,7 +61,8 @@ bool sound_choice_keys(std::string_view spelling, std::string& keys, std::string
     if (device == "gus") {
         if (parts.size() > 2) return refuse("the Gravis Ultrasound takes only a port");
         long p = 0x220;
-        if (parts.size() > 1 && !port(part(1), p)) return refuse("the port is a hexadecimal number");
+        if (parts.size() > 1 && !port(part(1), p))
+            return refuse("the port is a hexadecimal number");
         if (p != 0x220 && p != 0x240) return refuse("the Gravis Ultrasound is at port 220 or 240");
         keys = p == 0x220 ? "12" : "14";
         return true;
@@ -78,7 +83,8 @@ bool sound_choice_keys(std::string_view spelling, std::string& keys, std::string
     for (int i = 0; i < (sb16 ? 5 : 3); ++i)
         if (kRates[i] == hz) rate_key = '1' + i;
     if (!rate_key)
-        return refuse(sb16 ? "the rate is 10, 16, 21, 30 or 40 kHz" : "the rate is 10, 16 or 21 kHz");
+        return refuse(sb16 ? "the rate is 10, 16, 21, 30 or 40 kHz"
+                           : "the rate is 10, 16 or 21 kHz");
     keys = {sb16 ? '3' : '2', char('0' + (p - 0x200) / 0x10), char('0' + dma), char(rate_key)};
     return true;
 }

@@ -1,11 +1,11 @@
 // unchained: the show in a window, in real time. The dialogue runs in the terminal, or in the
 // window in text mode when there is no terminal; the graphics mode shows in the window.
 #include <SDL.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include "core/demo.h"
 #include "frontend/common/terminal.h"
@@ -16,7 +16,8 @@
 int main(int argc, char** argv) {
     host::WindowOptions options;
     std::string error;
-    if (!host::parse_window_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    if (!host::parse_window_options(std::vector<std::string>(argv + 1, argv + argc), options,
+                                    error)) {
         std::fprintf(stderr, "unchained: %s (see unchained --help)\n", error.c_str());
         return 64;
     }
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
     // SDL falls back to drivers that show nothing when no display answers: that is no display.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!driver_asked && (driver == "offscreen" || driver == "dummy")) {
-        std::fprintf(stderr, "unchained: no display could be opened (only SDL's %s driver "
-                             "answered; set DISPLAY or WAYLAND_DISPLAY)\n", driver.c_str());
+        std::fprintf(stderr,
+                     "unchained: no display could be opened (only SDL's %s driver "
+                     "answered; set DISPLAY or WAYLAND_DISPLAY)\n",
+                     driver.c_str());
         SDL_Quit();
         return 1;
     }

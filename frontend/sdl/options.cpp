@@ -16,12 +16,14 @@ struct Entry {
 };
 
 const Entry kOptions[] = {
-    {"--sound CHOICE", "answer the sound dialogue: none | gus[:PORT] | sb[:PORT[:DMA[:RATE]]] |"
-                       " sb16[:PORT[:DMA[:RATE]]]; PORT in hex (220), RATE in Hz or kHz"},
+    {"--sound CHOICE",
+     "answer the sound dialogue: none | gus[:PORT] | sb[:PORT[:DMA[:RATE]]] |"
+     " sb16[:PORT[:DMA[:RATE]]]; PORT in hex (220), RATE in Hz or kHz"},
     {"--fullscreen", "start in full screen"},
     {"--window WxH", "start with a window of W x H pixels (default 640x480)"},
-    {"--scaling MODE", "sharp (default: whole pixels, then a smooth fit), integer (whole"
-                       " multiples, black borders) or nearest; all keep 4:3"},
+    {"--scaling MODE",
+     "sharp (default: whole pixels, then a smooth fit), integer (whole"
+     " multiples, black borders) or nearest; all keep 4:3"},
     {"--scene N", "start at scene N (1..8), seen and heard as in the whole show"},
     {"--dialogue WHERE", "terminal or window; default: the terminal when standard input is one"},
     {"--help", "print this text and exit"},
@@ -34,8 +36,9 @@ const Entry kKeys[] = {
     {"F8", "mute and unmute"},
     {"F9 / F10", "volume down / up"},
     {"F11, Alt+Enter", "full screen on and off"},
-    {"F12", "screenshot into the current directory: unchained-NNNNN.png (320 x 200) and"
-            " unchained-NNNNN-4x3.png (1600 x 1200), NNNNN the frame number"},
+    {"F12",
+     "screenshot into the current directory: unchained-NNNNN.png (320 x 200) and"
+     " unchained-NNNNN-4x3.png (1600 x 1200), NNNNN the frame number"},
 };
 
 bool number(const std::string& s, int& value) {
@@ -83,9 +86,12 @@ bool parse_window_options(const std::vector<std::string>& arguments, WindowOptio
             options.height = h;
         } else if (a == "--scaling") {
             if (!value(v)) return false;
-            if (v == "sharp") options.scaling = Scaling::Sharp;
-            else if (v == "integer") options.scaling = Scaling::Integer;
-            else if (v == "nearest") options.scaling = Scaling::Nearest;
+            if (v == "sharp")
+                options.scaling = Scaling::Sharp;
+            else if (v == "integer")
+                options.scaling = Scaling::Integer;
+            else if (v == "nearest")
+                options.scaling = Scaling::Nearest;
             else {
                 error = "--scaling " + v + ": the modes are sharp, integer and nearest";
                 return false;
@@ -98,8 +104,10 @@ bool parse_window_options(const std::vector<std::string>& arguments, WindowOptio
             }
         } else if (a == "--dialogue") {
             if (!value(v)) return false;
-            if (v == "terminal") options.dialogue = DialogueWhere::Terminal;
-            else if (v == "window") options.dialogue = DialogueWhere::Window;
+            if (v == "terminal")
+                options.dialogue = DialogueWhere::Terminal;
+            else if (v == "window")
+                options.dialogue = DialogueWhere::Window;
             else {
                 error = "--dialogue " + v + ": the dialogue is in the terminal or the window";
                 return false;
@@ -112,8 +120,9 @@ bool parse_window_options(const std::vector<std::string>& arguments, WindowOptio
 }
 
 std::string window_usage() {
-    std::string text = "usage: unchained [options]\nThe show in a window, in real time.\n\n"
-                       "Options:\n";
+    std::string text =
+        "usage: unchained [options]\nThe show in a window, in real time.\n\n"
+        "Options:\n";
     // Each entry's text wrapped at 79 columns beside its name.
     const auto add = [&text](const Entry& e) {
         constexpr size_t kIndent = 20, kWidth = 79;

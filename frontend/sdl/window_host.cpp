@@ -1,11 +1,12 @@
 #include "frontend/sdl/window_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/state.h"
 #include "frontend/common/media.h"
@@ -19,8 +20,8 @@ namespace {
 
 const char* const kSceneNames[8] = {
     "textured cube over the title card", "distance-lit ring", "rippling house",
-    "pyramid and bouncing solid", "lit ring", "interpenetrating cubes",
-    "shaded solids with shadows", "ripple lens"};
+    "pyramid and bouncing solid",        "lit ring",          "interpenetrating cubes",
+    "shaded solids with shadows",        "ripple lens"};
 
 // Audio queued ahead of the device: enough to ride out a late frame, little enough to stay in
 // step with the picture.
@@ -56,39 +57,42 @@ uint8_t set1_code(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) return uint8_t(0x02 + (s - SDL_SCANCODE_1));
     if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F7) return uint8_t(0x3B + (s - SDL_SCANCODE_F1));
     switch (s) {
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x1C;
-    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return 0x1D;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_LSHIFT: return 0x2A;
-    case SDL_SCANCODE_BACKSLASH: return 0x2B;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: return 0x35;
-    case SDL_SCANCODE_RSHIFT: return 0x36;
-    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x38;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-    case SDL_SCANCODE_UP: return 0x48;
-    case SDL_SCANCODE_DOWN: return 0x50;
-    case SDL_SCANCODE_LEFT: return 0x4B;
-    case SDL_SCANCODE_RIGHT: return 0x4D;
-    case SDL_SCANCODE_HOME: return 0x47;
-    case SDL_SCANCODE_END: return 0x4F;
-    case SDL_SCANCODE_PAGEUP: return 0x49;
-    case SDL_SCANCODE_PAGEDOWN: return 0x51;
-    case SDL_SCANCODE_INSERT: return 0x52;
-    case SDL_SCANCODE_DELETE: return 0x53;
-    default: return 0;
+        case SDL_SCANCODE_ESCAPE: return 0x01;
+        case SDL_SCANCODE_MINUS: return 0x0C;
+        case SDL_SCANCODE_EQUALS: return 0x0D;
+        case SDL_SCANCODE_BACKSPACE: return 0x0E;
+        case SDL_SCANCODE_TAB: return 0x0F;
+        case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+        case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return 0x1C;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL: return 0x1D;
+        case SDL_SCANCODE_SEMICOLON: return 0x27;
+        case SDL_SCANCODE_APOSTROPHE: return 0x28;
+        case SDL_SCANCODE_GRAVE: return 0x29;
+        case SDL_SCANCODE_LSHIFT: return 0x2A;
+        case SDL_SCANCODE_BACKSLASH: return 0x2B;
+        case SDL_SCANCODE_COMMA: return 0x33;
+        case SDL_SCANCODE_PERIOD: return 0x34;
+        case SDL_SCANCODE_SLASH: return 0x35;
+        case SDL_SCANCODE_RSHIFT: return 0x36;
+        case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT: return 0x38;
+        case SDL_SCANCODE_SPACE: return 0x39;
+        case SDL_SCANCODE_CAPSLOCK: return 0x3A;
+        case SDL_SCANCODE_UP: return 0x48;
+        case SDL_SCANCODE_DOWN: return 0x50;
+        case SDL_SCANCODE_LEFT: return 0x4B;
+        case SDL_SCANCODE_RIGHT: return 0x4D;
+        case SDL_SCANCODE_HOME: return 0x47;
+        case SDL_SCANCODE_END: return 0x4F;
+        case SDL_SCANCODE_PAGEUP: return 0x49;
+        case SDL_SCANCODE_PAGEDOWN: return 0x51;
+        case SDL_SCANCODE_INSERT: return 0x52;
+        case SDL_SCANCODE_DELETE: return 0x53;
+        default: return 0;
     }
 }
 
@@ -161,18 +165,19 @@ bool WindowHost::open_window(std::string& error) {
         close();
         return false;
     }
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 320, 200);
-    text_picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, platform::TextScreen::kWidth,
-                                      platform::TextScreen::kLines);
+    picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    text_picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                          platform::TextScreen::kWidth, platform::TextScreen::kLines);
     if (!picture_ || !text_picture_) {
         error = std::string("the window's pictures could not be made (") + SDL_GetError() + ")";
         close();
         return false;
     }
     SDL_RendererInfo info{};
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::strcmp(info.name, "software") == 0;
+    software_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && std::strcmp(info.name, "software") == 0;
     SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(text_picture_, SDL_ScaleModeNearest);
     update_title();
@@ -236,7 +241,8 @@ int WindowHost::read_key() {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 100)) continue;
         if (e.type == SDL_QUIT) throw platform::ProgramExit{0};
-        if (e.type == SDL_KEYDOWN && !host_key(e.key.keysym.scancode, SDL_Keymod(e.key.keysym.mod))) {
+        if (e.type == SDL_KEYDOWN &&
+            !host_key(e.key.keysym.scancode, SDL_Keymod(e.key.keysym.mod))) {
             const SDL_Keycode k = e.key.keysym.sym;
             if (k == SDLK_ESCAPE) return 27;
             if (k >= SDLK_SPACE && k < 0x7F) return int(k);
@@ -381,7 +387,8 @@ void sharp_scale(const uint32_t* source, int w, int h, const SharpAxis& across,
         }
     }
     for (size_t y = 0; y < down.first.size(); ++y) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * size_t(pitch));
+        uint32_t* line =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * size_t(pitch));
         const uint32_t* a = &rows[size_t(down.first[y]) * out_w];
         const uint32_t wy = down.weight[y];
         if (!wy) {
@@ -407,15 +414,16 @@ void WindowHost::present(SDL_Texture* texture, const uint32_t* pixels, int w, in
     const int sh = software_ ? p.picture.h : p.scale_y * h;
     if (sharp && (!sharp_ || sw != sharp_w_ || sh != sharp_h_)) {
         if (sharp_) SDL_DestroyTexture(sharp_);
-        sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                   software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
-                                   sw, sh);
+        sharp_ = SDL_CreateTexture(
+            renderer_, SDL_PIXELFORMAT_RGB888,
+            software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET, sw, sh);
         if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
         sharp_w_ = sw;
         sharp_h_ = sh;
     }
-    if (sharp && software_ && (across_.first.size() != size_t(sw) || down_.first.size() != size_t(sh) ||
-                               sharp_source_w_ != w || sharp_source_h_ != h)) {
+    if (sharp && software_ &&
+        (across_.first.size() != size_t(sw) || down_.first.size() != size_t(sh) ||
+         sharp_source_w_ != w || sharp_source_h_ != h)) {
         across_ = sharp_axis(w, p.scale_x, sw);
         down_ = sharp_axis(h, p.scale_y, sh);
         sharp_source_w_ = w;
@@ -424,7 +432,8 @@ void WindowHost::present(SDL_Texture* texture, const uint32_t* pixels, int w, in
     void* memory = nullptr;
     int pitch = 0;
     if (sharp && software_ && sharp_ && SDL_LockTexture(sharp_, nullptr, &memory, &pitch) == 0) {
-        sharp_scale(pixels, w, h, across_, down_, static_cast<uint32_t*>(memory), pitch, sharp_rows_);
+        sharp_scale(pixels, w, h, across_, down_, static_cast<uint32_t*>(memory), pitch,
+                    sharp_rows_);
         SDL_UnlockTexture(sharp_);
         SDL_RenderCopy(renderer_, sharp_, nullptr, &p.picture);
     } else {
@@ -446,29 +455,40 @@ void WindowHost::update_title() {
     std::string title = "unchained";
     if (scene_ > 0) title += ": scene " + std::to_string(scene_) + ", " + kSceneNames[scene_ - 1];
     if (machine_ && machine_->paused()) title += " (paused)";
-    if (muted_) title += " (muted)";
-    else if (volume_ < 10) title += " (volume " + std::to_string(volume_ * 10) + " %)";
+    if (muted_)
+        title += " (muted)";
+    else if (volume_ < 10)
+        title += " (volume " + std::to_string(volume_ * 10) + " %)";
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
 bool WindowHost::host_key(SDL_Scancode s, SDL_Keymod mod) {
     switch (s) {
-    case SDL_SCANCODE_F11: break;
-    case SDL_SCANCODE_RETURN:
-        if (!(mod & KMOD_ALT)) return false;
-        break;
-    case SDL_SCANCODE_PAUSE:
-        if (machine_) {
-            machine_->pause(!machine_->paused());
-            if (audio_) SDL_PauseAudioDevice(audio_, machine_->paused() ? 1 : 0);
+        case SDL_SCANCODE_F11: break;
+        case SDL_SCANCODE_RETURN:
+            if (!(mod & KMOD_ALT)) return false;
+            break;
+        case SDL_SCANCODE_PAUSE:
+            if (machine_) {
+                machine_->pause(!machine_->paused());
+                if (audio_) SDL_PauseAudioDevice(audio_, machine_->paused() ? 1 : 0);
+                update_title();
+            }
+            return true;
+        case SDL_SCANCODE_F12: screenshot(); return true;
+        case SDL_SCANCODE_F8:
+            muted_ = !muted_;
             update_title();
-        }
-        return true;
-    case SDL_SCANCODE_F12: screenshot(); return true;
-    case SDL_SCANCODE_F8: muted_ = !muted_; update_title(); return true;
-    case SDL_SCANCODE_F9: volume_ = std::max(0, volume_ - 1); update_title(); return true;
-    case SDL_SCANCODE_F10: volume_ = std::min(10, volume_ + 1); update_title(); return true;
-    default: return false;
+            return true;
+        case SDL_SCANCODE_F9:
+            volume_ = std::max(0, volume_ - 1);
+            update_title();
+            return true;
+        case SDL_SCANCODE_F10:
+            volume_ = std::min(10, volume_ + 1);
+            update_title();
+            return true;
+        default: return false;
     }
     fullscreen_ = !fullscreen_;
     if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -478,7 +498,8 @@ bool WindowHost::host_key(SDL_Scancode s, SDL_Keymod mod) {
 void WindowHost::handle_event(const SDL_Event& e) {
     if (e.type == SDL_QUIT) throw platform::ProgramExit{0};
     if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             (graphics_ && have_frame_) ? redraw() : present_text();
         return;
     }
@@ -489,8 +510,10 @@ void WindowHost::handle_event(const SDL_Event& e) {
     if (e.key.repeat) return;  // the typematic repeat is the keyboard's; not modelled
     const uint8_t code = set1_code(s);
     if (!code || !machine_) return;
-    if (e.type == SDL_KEYDOWN) machine_->keyboard().press(code);
-    else machine_->keyboard().tap_release(code);
+    if (e.type == SDL_KEYDOWN)
+        machine_->keyboard().press(code);
+    else
+        machine_->keyboard().tap_release(code);
 }
 
 // While paused the program does not run: only the window's events are waited for.
@@ -528,7 +551,8 @@ void WindowHost::screenshot() {
     std::vector<uint8_t> rgb;
     frame_rgb(frame, rgb);
     char name[64];
-    std::snprintf(name, sizeof name, "unchained-%05llu", static_cast<unsigned long long>(last_.number));
+    std::snprintf(name, sizeof name, "unchained-%05llu",
+                  static_cast<unsigned long long>(last_.number));
     // 4:3 by whole pixels: five dots across and six lines down for each pixel.
     std::vector<uint8_t> large(size_t(1600) * 1200 * 3);
     for (int y = 0; y < 1200; ++y)

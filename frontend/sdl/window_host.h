@@ -94,9 +94,9 @@ private:
     platform::Machine* machine_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // 320 x 200, the graphics mode
+    SDL_Texture* picture_ = nullptr;       // 320 x 200, the graphics mode
     SDL_Texture* text_picture_ = nullptr;  // 720 x 400, text mode
-    SDL_Texture* sharp_ = nullptr;    // the whole-pixel enlargement of sharp scaling
+    SDL_Texture* sharp_ = nullptr;         // the whole-pixel enlargement of sharp scaling
     int sharp_w_ = 0, sharp_h_ = 0;
     bool software_ = false;  // SDL's software renderer: sharp scaling on the processor
     std::vector<uint32_t> rgb32_;
@@ -115,7 +115,7 @@ private:
     bool console_line_open_ = false;
     bool fullscreen_ = false;
     bool skipping_ = false;  // virtual time up to the scene asked for
-    int scene_ = 0;  // the scene on screen, 0 before the first
+    int scene_ = 0;          // the scene on screen, 0 before the first
     void (*last_hook_)() = nullptr;
     bool have_frame_ = false;
     platform::Frame last_{};

@@ -1,8 +1,8 @@
 // The window host's command line: what each line asks of the host, the keys it answers the
 // dialogue with, and what goes on to the program.
-#include <gtest/gtest.h>
-
 #include "frontend/sdl/options.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -10,7 +10,7 @@ using host::Scaling;
 
 struct Case {
     std::vector<std::string> line;
-    std::string answers;            // dialogue keys; "!" = the line is refused
+    std::string answers;               // dialogue keys; "!" = the line is refused
     std::vector<std::string> program;  // arguments handed to the program
     Scaling scaling = Scaling::Sharp;
     int scene = 1;
@@ -69,8 +69,9 @@ TEST(WindowOptions, LinesGiveTheirAnswers) {
 TEST(WindowOptions, WindowSizeFullScreenAndDialogue) {
     host::WindowOptions options;
     std::string error;
-    ASSERT_TRUE(host::parse_window_options({"--window", "1280x1024", "--fullscreen", "--dialogue",
-                                            "window", "--help", "--version"}, options, error));
+    ASSERT_TRUE(host::parse_window_options(
+        {"--window", "1280x1024", "--fullscreen", "--dialogue", "window", "--help", "--version"},
+        options, error));
     EXPECT_EQ(options.width, 1280);
     EXPECT_EQ(options.height, 1024);
     EXPECT_TRUE(options.fullscreen);

@@ -36,12 +36,15 @@ std::vector<uint32_t> read_back(SDL_Renderer* renderer) {
     std::vector<uint32_t> pixels(size_t(TextScreen::kWidth) * TextScreen::kLines);
     const SDL_Rect all{0, 0, TextScreen::kWidth, TextScreen::kLines};
     EXPECT_EQ(SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                   TextScreen::kWidth * 4), 0) << SDL_GetError();
+                                   TextScreen::kWidth * 4),
+              0)
+        << SDL_GetError();
     return pixels;
 }
 
 // The characters of one row of cells: each cell is matched against every glyph of the font.
-std::string decode_row(const std::vector<uint32_t>& pixels, const platform::TextFont& font, int row) {
+std::string decode_row(const std::vector<uint32_t>& pixels, const platform::TextFont& font,
+                       int row) {
     std::string text;
     for (int column = 0; column < TextScreen::kColumns; ++column) {
         char found = '?';
@@ -96,7 +99,8 @@ TEST(TextWindow, TheDialogueIsReadBackFromTheWindowAndFades) {
     EXPECT_EQ(decode_row(pixels, font, 8), std::string(32, ' ') + "4");
     // Light grey on black, through the attribute palette and the text palette.
     const uint32_t grey = 0xAAAAAA;
-    EXPECT_NE(std::find_if(pixels.begin(), pixels.end(), [&](uint32_t p) { return (p & 0xFFFFFF) == grey; }),
+    EXPECT_NE(std::find_if(pixels.begin(), pixels.end(),
+                           [&](uint32_t p) { return (p & 0xFFFFFF) == grey; }),
               pixels.end());
 
     // Halfway through the fade the text is dimmer: the window shows the DAC as it is.
@@ -105,7 +109,8 @@ TEST(TextWindow, TheDialogueIsReadBackFromTheWindowAndFades) {
     window.poll();
     pixels = read_back(window.renderer());
     EXPECT_EQ(decode_row(pixels, font, 7), "4: No soundcard");
-    for (uint32_t p : pixels) EXPECT_TRUE((p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0x555555) << std::hex << p;
+    for (uint32_t p : pixels)
+        EXPECT_TRUE((p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0x555555) << std::hex << p;
 }
 
 }  // namespace
