@@ -210,8 +210,9 @@ bool WindowHost::open_audio(std::string& error) {
             want.freq = platform::Machine::kAudioRate;
             want.format = AUDIO_S16SYS;
             want.channels = 2;
-            // A large device buffer: fewer wake-ups of the audio thread; the queue sets the delay.
-            want.samples = 2048;
+            // 23 ms a period, well inside the queue's 60 ms: half the audio thread's wake-ups of
+            // 512 samples; 2048 saves little more and adds 23 ms of delay.
+            want.samples = 1024;
             audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
             ok = audio_ != 0;
         }
