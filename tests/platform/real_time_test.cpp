@@ -140,3 +140,32 @@ TEST(RealTime, APauseStopsTheClock) {
     EXPECT_NEAR(double(host.host_times[10] - host.host_times[9]),
                 double(10 * platform::kPicosPerSecond + frame), double(frame));
 }
+
+// A host that runs the start in virtual time and goes on in real time from frame 100.
+struct LateStarter : FrameTimes {
+    platform::Machine* machine = nullptr;
+    void frame_composed(const platform::Frame& frame) override {
+        FrameTimes::frame_composed(frame);
+        if (frame.number == 100) machine->switch_to_real_time();
+    }
+};
+
+TEST(RealTime, SwitchingToRealTimeKeepsTheShowsTimeline) {
+    LateStarter host;
+    platform::Machine machine(host, scripted(platform::ClockMode::Virtual));
+    host.machine = &machine;
+    machine.make_current();
+    g_host = 50 * platform::kPicosPerSecond;  // the host's clock is far from the machine's
+    set_unchained_mode();
+    while (host.machine_times.size() < 200) idle_step();
+    // The frames after the switch come at the machine's frame rate, both on its clock and on
+    // the host's, from where the virtual start left off.
+    const platform::Picos frame = platform::kPicosPerSecond * 1000 / 70086;
+    for (size_t i = 101; i < 200; ++i) {
+        EXPECT_NEAR(double(host.machine_times[i] - host.machine_times[i - 1]), double(frame), 1e6)
+            << "frame " << i;
+        EXPECT_NEAR(double(host.host_times[i] - host.host_times[100]),
+                    double(host.machine_times[i] - host.machine_times[100]), double(frame) / 10)
+            << "frame " << i;
+    }
+}
