@@ -69,7 +69,7 @@ void dos_print_char(const char* format, char c) {
     if (n > 0) pc().host().console_write(std::string_view(buffer, size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1));
 }
 
-int dos_read_key() { return pc().host().read_key(); }
+int dos_read_key() { return pc().dos().read_key(); }
 
 int dos_argument_count() { return pc().config().argument_count; }
 const char* dos_program_path() { return pc().dos().program_path().c_str(); }

@@ -37,6 +37,12 @@ Dos::~Dos() {
         if (f) std::fclose(f);
 }
 
+int Dos::read_key() {
+    const int key = machine_.host().read_key();
+    machine_.follow_host();
+    return key;
+}
+
 // A failed open gives the system's error number, negated, as DOS gives its error code. A FIFO
 // opens without waiting for a writer; a directory is refused as DOS refuses it.
 int Dos::open(const char* path) {

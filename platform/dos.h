@@ -25,6 +25,9 @@ public:
 
     const std::string& program_path() const { return program_path_; }
 
+    // Key input without echo from the host; the machine's clock follows the host's meanwhile.
+    int read_key();
+
     int open(const char* path);
     int32_t length(int handle);
     bool seek(int handle, uint32_t position);

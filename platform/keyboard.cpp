@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/pic.h"
+#include "platform/vga.h"
 
 namespace platform {
 
@@ -17,8 +18,22 @@ void Keyboard::send(uint8_t byte) {
     machine_.schedule_changed();
 }
 
-void Keyboard::press(uint8_t make_code) { send(make_code & 0x7F); }
+void Keyboard::press(uint8_t make_code) {
+    pressed_in_frame_[make_code & 0x7F] = machine_.vga().frames_composed();
+    send(make_code & 0x7F);
+}
+
 void Keyboard::release(uint8_t make_code) { send(uint8_t(make_code | 0x80)); }
+
+void Keyboard::tap_release(uint8_t make_code) {
+    const uint64_t shown = machine_.vga().frames_composed();
+    if (!machine_.vga().graphics_mode() || pressed_in_frame_[make_code & 0x7F] != shown) {
+        release(make_code);
+        return;
+    }
+    held_breaks_.push_back(uint8_t(make_code | 0x80));
+    held_in_frame_ = shown;
+}
 
 void Keyboard::deliver(Picos now) {
     if (output_full_ || queue_.empty() || now < next_delivery_) return;
@@ -56,6 +71,13 @@ Picos Keyboard::next_event(Picos now) {
     return next_delivery_ > now ? next_delivery_ : now;
 }
 
-void Keyboard::advance(Picos now) { deliver(now); }
+void Keyboard::advance(Picos now) {
+    // The VGA comes first on the clock: a frame shown at this moment is already counted.
+    if (!held_breaks_.empty() && machine_.vga().frames_composed() != held_in_frame_) {
+        for (uint8_t code : held_breaks_) send(code);
+        held_breaks_.clear();
+    }
+    deliver(now);
+}
 
 }  // namespace platform

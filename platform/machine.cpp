@@ -15,10 +15,13 @@
 namespace platform {
 
 namespace {
-// A real-time host is asked for its events about every 2 ms.
+// A real-time host is asked for its events at most every 2 ms, when the machine wakes up.
 constexpr Picos kPollInterval = kPicosPerSecond / 500;
-// Waits shorter than this spin; longer ones sleep.
-constexpr Picos kShortestSleep = kPicosPerSecond / 5000;
+// The machine sleeps until its next event, but no longer than this, so that a host with
+// nothing scheduled still sees its window's events.
+constexpr Picos kLongestSleep = kPicosPerSecond / 50;
+// Waits shorter than this spin; longer ones sleep (the vertical retrace, 63.6 us, sleeps).
+constexpr Picos kShortestSleep = kPicosPerSecond / 20000;
 }  // namespace
 
 void Host::console_write(std::string_view text) {
@@ -78,6 +81,34 @@ Picos Machine::now() {
     const Picos t = std::min(real_now() - real_origin_ - lag_, next_event_ - 1);
     if (t > last_now_) last_now_ = t;
     return last_now_;
+}
+
+void Machine::switch_to_real_time() {
+    if (config_.clock == ClockMode::Real) return;
+    config_.clock = ClockMode::Real;
+    real_origin_ = real_now() - virtual_now_;
+    last_now_ = last_poll_ = virtual_now_;
+    lag_ = 0;
+}
+
+void Machine::follow_host() {
+    if (config_.clock != ClockMode::Real) return;
+    const Picos host = real_now() - real_origin_;
+    if (host <= last_now_) return;
+    last_now_ = host;
+    lag_ = 0;
+    for (Device* d : clocked_) d->advance(host);
+    // Nothing plays while the program waits for a key: the sound of the wait is skipped, not
+    // made up in one burst after it.
+    audio_frames_ = uint64_t((__int128)host * kAudioRate / kPicosPerSecond);
+    schedule_changed();
+}
+
+void Machine::pause(bool on) {
+    if (on == paused_) return;
+    paused_ = on;
+    if (on) paused_at_ = real_now();
+    else real_origin_ += real_now() - paused_at_;
 }
 
 void Machine::claim(uint16_t first, uint16_t last, Device* device) {
@@ -157,7 +188,7 @@ void Machine::idle() {
         host_.poll();
     } else {
         const Picos host = host_time();
-        const Picos wait = std::min(next, host + kPollInterval) - host;
+        const Picos wait = std::min(next, host + kLongestSleep) - host;
         if (wait >= kShortestSleep) {
             if (config_.host_sleep) config_.host_sleep(wait);
             else std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));

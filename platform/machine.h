@@ -101,6 +101,15 @@ public:
 
     // Clock.
     Picos now();
+    // Real time from here on, the machine's present kept: a host that ran the start in virtual
+    // time goes on at the same moment of the show.
+    void switch_to_real_time();
+    // After the program waited for the host (a console key): in real time the machine's clock
+    // jumps to the host's present, so no time of the wait is made up afterwards.
+    void follow_host();
+    // A host's pause: in real time the clock stands still from pause(true) to pause(false).
+    void pause(bool on);
+    bool paused() const { return paused_; }
     void idle();        // one pass of a busy-wait
     bool safe_point();  // process a due event, deliver a due interrupt; true if an event was due
 
@@ -147,6 +156,8 @@ private:
     Picos lag_ = 0;  // real time: how far the machine runs behind the host since a late wake-up
     Picos next_event_ = 0;
     Picos last_poll_ = 0;
+    Picos paused_at_ = 0;
+    bool paused_ = false;
     bool interrupt_flag_ = false;
     bool schedule_dirty_ = true;
     bool unobserved_ = false;  // an event was processed that the program has not looked at yet
