@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "frontend/common/sound_choice.h"
+
 namespace host {
 
 namespace {
@@ -69,6 +71,13 @@ const Option kOptions[] = {
                  return false;
              }
          }
+         return true;
+     }},
+    {"--sound", "CHOICE", "answer the dialogue: none, gus[:PORT], sb[:PORT[:DMA[:RATE]]], sb16[...]",
+     [](const std::string&, const std::string& v, RecorderOptions& o, std::string& error) {
+         std::string keys;
+         if (!sound_choice_keys(v, keys, error)) return false;
+         o.answers.assign(keys.begin(), keys.end());
          return true;
      }},
     {"--esc-at", "FRAME", "press and release Esc at that frame (repeatable)",

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/demo.h"
+#include "frontend/common/module_trailer.h"
 #include "frontend/common/terminal.h"
 #include "frontend/sdl/options.h"
 #include "frontend/sdl/window_host.h"
@@ -51,6 +53,13 @@ int main(int argc, char** argv) {
                      driver.c_str());
         SDL_Quit();
         return 1;
+    }
+    // A strip or a copy can lose the music behind the program; the show then plays silent.
+    std::error_code ignored;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    if (const auto problem = module_trailer_problem(program)) {
+        std::fprintf(stderr, "unchained: no music behind %s (%s); the show plays silent\n",
+                     program.c_str(), problem->c_str());
     }
     // The machine sleeps to each retrace edge: a wake-up late by the default 50 us of slack
     // would often miss the 63.6 us retrace.

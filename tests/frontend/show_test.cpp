@@ -111,6 +111,13 @@ TEST(Show, RecorderOptions) {
     EXPECT_EQ(o.keys.count(100), 1u);
     EXPECT_EQ(o.keys.find(5)->second, 0x39);
     EXPECT_EQ(o.png_frames.size(), 2u);
+    // --sound answers the dialogue as the window host's option does.
+    const char* sound[] = {"unchained-record", "--sound", "sb16:240:3:30000"};
+    host::RecorderOptions s;
+    ASSERT_EQ(host::parse_recorder_options(3, const_cast<char**>(sound), s, error),
+              host::OptionsOutcome::run)
+        << error;
+    EXPECT_EQ(s.answers, (std::vector<int>{'3', '4', '3', '4'}));
     struct Case {
         std::vector<const char*> args;
         host::OptionsOutcome outcome;
@@ -124,6 +131,7 @@ TEST(Show, RecorderOptions) {
         {{"--quiet", "--video-exact", "--video-scale", "4"}, host::OptionsOutcome::run},
         {{"--answers", "4", "--help", "--bogus"}, host::OptionsOutcome::help},
         {{"--bogus"}, host::OptionsOutcome::refused},
+        {{"--sound", "sb:999"}, host::OptionsOutcome::refused},
     };
     for (const Case& c : cases) {
         std::vector<const char*> line = {"unchained-record"};
