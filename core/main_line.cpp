@@ -1,5 +1,6 @@
 #include "core/demo.h"
 #include "core/dialogue.h"
+#include "core/scene_order.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "display/palette.h"
@@ -69,7 +70,6 @@ int demo_main() {
     }
 
     for (const SceneRoutine scene : scene_sequence) {
-        if (!scene) continue;
         scene();
         if (abort_requested) break;
     }
