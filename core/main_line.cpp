@@ -45,6 +45,7 @@ void final_fade() {
 }
 
 int demo_main() {
+    reset_demo_state();
     set_picture_bank();
     const uint16_t rate = start_up_dialogue();
     locate_and_load_module();

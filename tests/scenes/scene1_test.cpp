@@ -40,21 +40,14 @@ struct Scene1 : ::testing::Test {
 
     void SetUp() override {
         machine.make_current();
+        reset_demo_state();
         scene_test::load_pictures();
         scene_test::build_tables();
         install_keyboard_handler();
         scene_test::allocate_palettes();
         title = scene_test::decode_checked(0);
         rose = scene_test::decode_checked(2);
-        // The shared state as the program starts: other tests of this binary change it.
-        scene_test::reset_keys_and_fader();
-        frame_clock = 0;
-        music_volume = 64;
-        display_start = 0;
         column_store_mode = 0;
-        // The dirty rectangles as the program starts.
-        dirty_top = dirty_bottom = prev_dirty_top = prev_dirty_bottom = 0;
-        dirty_left = dirty_right = prev_dirty_left = prev_dirty_right = 0;
         scene_test::set_scene_mode();
         ASSERT_TRUE(scene_test::start_interrupt(10000));
         retrace_ticks = 0;

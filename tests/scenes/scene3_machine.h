@@ -24,6 +24,7 @@ class ModeMachine {
 public:
     ModeMachine() : machine(host, scene_test::quiet_config()) {
         machine.make_current();
+        reset_demo_state();
         scene_test::set_scene_mode();
         reset_scene3_state();
     }
@@ -38,8 +39,6 @@ public:
 class ShowMachine : public ModeMachine {
 public:
     ShowMachine() {
-        scene_test::reset_keys_and_fader();
-        retrace_ticks = 0;
         install_keyboard_handler();
         scene_test::allocate_palettes();
         scene_test::start_interrupt(11000);

@@ -134,15 +134,13 @@ struct Scene6 : ::testing::Test {
 
     void SetUp() override {
         machine.make_current();
+        reset_demo_state();
         scene_test::load_pictures();
         scene_test::build_tables();
         install_keyboard_handler();
         scene_test::allocate_palettes();
         rose = scene_test::decode_checked(2);
         letter = scene_test::decode_checked(1);
-        scene_test::reset_keys_and_fader();
-        display_start = 0;
-        frame_clock = 0;
         dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;
         scene_test::set_scene_mode();
         ASSERT_TRUE(scene_test::start_interrupt(10000));
