@@ -4,6 +4,9 @@
 
 #include "core/ports.h"
 
+constexpr uint16_t kScreenWidth = 320;
+constexpr uint16_t kScreenHeight = 200;
+constexpr uint16_t kBytesPerRow = 80;  // four pixels per byte, one in each plane
 constexpr uint16_t kPageBytes = 16000;
 constexpr uint16_t kCleanPage = 48000;
 

@@ -11,6 +11,7 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 const int16_t scene1_cube_vertices[kScene1VertexCount * 3] = {
@@ -54,26 +55,6 @@ int16_t* camera_z;
 int16_t* screen_y;
 int16_t* screen_x;
 uint8_t* scene1_texture;
-
-void write_title_card(const uint8_t* picture) {
-    port_out8(kSequencerIndex, kSeqMapMask);
-    for (uint16_t x = 0; x < 320; ++x) {
-        port_out8(kSequencerData, uint8_t(1 << (x & 3)));
-        for (uint16_t y = 0; y < 200; ++y)
-            video_write(uint16_t(80 * y + (x >> 2)), picture[320 * y + x]);
-    }
-}
-
-void erase_new_page() {
-    set_map_mask(0x0F);
-    set_write_mode(1);
-    for (uint16_t row = erase_top; row < erase_end; ++row) {
-        const uint16_t line = uint16_t(80 * row + erase_left);
-        copy_video_bytes(uint16_t(kCleanPage + line), uint16_t(display_start + line),
-                         uint16_t(erase_right - erase_left + 1));
-    }
-    set_write_mode(0);
-}
 
 Vec16 halved_camera_point(int8_t vertex) {
     return halve_point(Vec16{camera_x[vertex], camera_y[vertex], camera_z[vertex]});
@@ -129,7 +110,7 @@ void scene1_set_up() {
     fade_first = 17;
     fade_count = 239;
     load_picture(picture, target_palette + 51, kTitlePicture);
-    write_title_card(picture);
+    picture_to_planes(picture);
     dos_free(picture_block);
 
     // One upload of black over the card's entries (a step frame first may leave them at 1).
@@ -201,18 +182,12 @@ void scene1_tear_down() {
 void scene1() {
     scene1_set_up();
     for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
+        if (scene_escape_pressed()) break;
         dirty_rectangle_bookkeeping();
         // Read once: the translation and the three angles all belong to the same tick.
         scene1_draw_cube(frame_clock, display_start);
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        erase_new_page();
+        display_start = flip_ring_page(display_start);
+        erase_from_clean_page();
         if (frame_clock > kScene1LastTick) break;
     }
     scene1_tear_down();

@@ -1,11 +1,11 @@
 #include "scenes/scene2.h"
 
 #include "core/state.h"
-#include "display/copy.h"
 #include "display/palette.h"
 #include "display/vga.h"
 #include "pc/pc.h"
 #include "render/polygon.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -25,19 +25,6 @@ void build_glow_ramp() {
         entry[1] = uint8_t(48 - (100 * i) / 132);
         entry[2] = uint8_t(36 - (100 * i) / 175);
     }
-}
-
-// The page drawn two frames ago gets back the rectangle drawn into it then, from the clean
-// page, four pixels per byte through the latches.
-void erase_new_page() {
-    set_map_mask(0x0F);
-    set_write_mode(1);
-    const uint16_t count = uint16_t(erase_right - erase_left + 1);
-    for (uint16_t row = erase_top; row < erase_end; ++row) {
-        const uint16_t offset = uint16_t(80 * row + erase_left);
-        copy_video_bytes(uint16_t(kCleanPage + offset), uint16_t(display_start + offset), count);
-    }
-    set_write_mode(0);
 }
 
 }  // namespace
@@ -64,10 +51,7 @@ void scene2() {
     for (int i = 0; i < 768; ++i) target_palette[i] = 0;
 
     for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
+        if (scene_escape_pressed()) break;
         dirty_rectangle_bookkeeping();
         // The clock is read afresh for each value, as the interrupt may tick in between.
         const int16_t tx = scene2_translation_x(frame_clock);
@@ -77,11 +61,8 @@ void scene2() {
         scene2_transform_ring(tx, a1, a2, a3);
         scene2_draw_faces(display_start);
 
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        erase_new_page();
+        display_start = flip_ring_page(display_start);
+        erase_from_clean_page();
         if (frame_clock > kScene2LastTick) break;
     }
     scene2_release();

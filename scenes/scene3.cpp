@@ -4,6 +4,7 @@
 #include "display/vga.h"
 #include "pc/pc.h"
 #include "render/fixed.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 const int16_t scene3_vertices[kScene3Vertices][3] = {
@@ -97,8 +98,7 @@ bool scene3_face_visible(uint16_t face) {
 }
 
 void scene3() {
-    set_map_mask(0x0F);
-    for (uint32_t offset = 0; offset < 4u * kPageBytes; ++offset) video_write(uint16_t(offset), 0);
+    fill_planes(0, 4u * kPageBytes, 0);
 
     const FarPtr wave_a_block = dos_alloc(2u * kWaveEntries);
     const FarPtr wave_b_block = dos_alloc(2u * kWaveEntries);
@@ -116,8 +116,7 @@ void scene3() {
 
     scene_hook = scene3_hook;
     frame_clock = 1;
-    bool running = key_scancode != kScanEsc;
-    if (!running) abort_requested = 1;
+    bool running = !scene_escape_pressed();
 
     while (running) {
         // The hook moves these on in the interrupt; the frame works on one reading of each.
@@ -127,22 +126,13 @@ void scene3() {
         scene3_rotation(m, angle_x[spin], angle_y[spin], angle_z[spin]);
         scene3_project(m);
 
-        interrupts_off();
-        set_display_start(scene3_page);
-        interrupts_on();
-        wait_ticks_then_clear();
-        scene3_page = uint16_t(scene3_page + kPageBytes);
-        if (scene3_page == 3 * kPageBytes) scene3_page = 0;
-
-        scene3_clear_page(scene3_page);
+        scene3_page = flip_ring_page(scene3_page);
+        clear_page(scene3_page);
         for (scene3_face = 0; scene3_face < kScene3Faces; ++scene3_face)
             if (scene3_face_visible(scene3_face)) scene3_fill_face(phase_a, phase_b, scene3_page);
 
         if (frame_clock > kScene3LastFrame) break;
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            running = false;
-        }
+        if (scene_escape_pressed()) running = false;
     }
 
     dos_free(wave_b_block);

@@ -69,4 +69,3 @@ void scene3_scan_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t p
                       uint16_t phase_b);
 // Fills face scene3_face from scene3_sx, scene3_sy into the page at page.
 void scene3_fill_face(uint16_t phase_a, uint16_t phase_b, uint16_t page);
-void scene3_clear_page(uint16_t page);

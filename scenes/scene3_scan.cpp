@@ -145,9 +145,3 @@ void scene3_fill_face(uint16_t phase_a, uint16_t phase_b, uint16_t page) {
     }
     for (int16_t y = ymin; y <= ymax; ++y) span_right[y] = kSpanEmpty;
 }
-
-void scene3_clear_page(uint16_t page) {
-    set_map_mask(0x0F);
-    // The processor clears with 32-bit stores; the bytes written are the same.
-    for (uint16_t i = 0; i < kPageBytes; ++i) video_write(uint16_t(page + i), 0);
-}

@@ -12,6 +12,7 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 uint16_t scene4_pass;
@@ -46,11 +47,6 @@ int16_t* camera_y;
 int16_t* camera_z;
 int16_t* screen_x;
 int16_t* screen_y;
-
-void clear_video_memory() {
-    set_map_mask(0x0F);
-    for (uint16_t o = 0; o < kPicturePixels; ++o) video_write(o, 0);
-}
 
 Vec16 halved_camera_point(int8_t vertex) {
     return halve_point(Vec16{camera_x[vertex], camera_y[vertex], camera_z[vertex]});
@@ -114,7 +110,7 @@ void scene4_set_up() {
     dos_free(picture_block);
     active_texture = scene4_texture;
 
-    clear_video_memory();
+    fill_planes(0, 4u * kPageBytes, 0);
 
     // frame_clock 0 makes the next frame an upload: the picture's colours go up unchanged.
     fade_steps = 1;
@@ -150,7 +146,7 @@ void scene4_pass_set_up() {
     }
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
-    clear_video_memory();
+    fill_planes(0, 4u * kPageBytes, 0);
 }
 
 void scene4_depth(uint16_t t) {
@@ -274,10 +270,7 @@ void scene4_tear_down() {
 void scene4() {
     scene4_set_up();
     for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
+        if (scene_escape_pressed()) break;
         dirty_rectangle_bookkeeping();
         // Each step reads the clock for itself, as the interrupt may move it in between.
         scene4_depth(frame_clock);
@@ -286,16 +279,12 @@ void scene4() {
         scene4_bounce(frame_clock);
         scene4_angles(frame_clock);
         scene4_draw_object(display_start);
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
+        display_start = flip_ring_page(display_start);
         scene4_erase_page();
         if (scene4_pass == 0 && frame_clock > kScene4PassChangeTick) {
             scene4_pass = 1;
             screen_off();
-            retrace_ticks = 0;
-            while (retrace_ticks == 0) idle_step();
+            wait_fresh_frame();
             // frame_clock goes on: the solid's motion starts where the formulas stand now.
             scene4_pass_set_up();
         }

@@ -9,6 +9,7 @@
 #include "render/light.h"
 #include "render/row_spans.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 int16_t ring_angle_a = 0, ring_angle_b = 90, ring_angle_c = 0;
@@ -44,12 +45,6 @@ int16_t rotate_127(const int16_t* row, int16_t x, int16_t y, int16_t z) {
     const uint16_t sum = uint16_t(uint16_t(mul16(x, row[0])) + uint16_t(mul16(y, row[1])) +
                                   uint16_t(mul16(z, row[2])));
     return int16_t(int16_t(sum) >> 7);
-}
-
-void clear_page(uint16_t page) {
-    set_map_mask(0x0F);
-    // The processor clears the page with 4,000 32-bit stores; the bytes written are the same.
-    for (uint16_t i = 0; i < kPageBytes; ++i) video_write(uint16_t(page + i), 0);
 }
 
 }  // namespace
@@ -196,19 +191,11 @@ void scene5() {
     // The first page is drawn without clearing: the scene before leaves it black.
     uint16_t page = 0;
     for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
+        if (scene_escape_pressed()) break;
         if (frame_clock > kScene5LastTick) break;
         scene5_transform();
         scene5_draw_faces(page);
-        interrupts_off();
-        set_display_start(page);
-        interrupts_on();
-        wait_ticks_then_clear();
-        page = uint16_t(page + kPageBytes);
-        if (page == 3 * kPageBytes) page = 0;
+        page = flip_ring_page(page);
         clear_page(page);
     }
     scene5_tear_down();

@@ -11,6 +11,7 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 const int16_t scene6_cube_vertices[kScene6VertexCount * 3] = {
@@ -63,11 +64,6 @@ void copy_texture(uint8_t* texture, const uint8_t* picture) {
     for (uint16_t r = 0; r < kScene6TextureRows; ++r)
         for (uint16_t c = 0; c < 256; ++c)
             texture[256 * r + c] = picture[320 * (r + kFirstTextureRow) + c];
-}
-
-void fill_display_memory(uint8_t colour) {
-    set_map_mask(0x0F);
-    for (uint16_t offset = 0; offset < 64000; ++offset) video_write(offset, colour);
 }
 
 Vec16 corner_point(const RepairFace& f, int i) { return Vec16{f.x[i], f.y[i], f.z[i]}; }
@@ -182,7 +178,7 @@ void scene6_set_up() {
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
 
-    fill_display_memory(0x10);
+    fill_planes(0, 4u * kPageBytes, 0x10);
     dos_free(picture_block);
     screen_on();
 
@@ -314,9 +310,7 @@ void scene6_erase(uint16_t page) {
 
 void scene6_show_and_erase() {
     show_page();
-    // Clear, then poll: always a fresh frame.
-    retrace_ticks = 0;
-    while (retrace_ticks == 0) idle_step();
+    wait_fresh_frame();
     display_start = uint16_t(kPageBytes - display_start);
     scene6_erase(display_start);
 }
@@ -334,10 +328,7 @@ void scene6_tear_down() {
 void scene6() {
     scene6_set_up();
     for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
+        if (scene_escape_pressed()) break;
         scene6_draw_frame();
         scene6_show_and_erase();
         if (frame_clock > kScene6LastTick) break;

@@ -12,6 +12,7 @@
 #include "render/polygon.h"
 #include "render/row_spans.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 Scene7Object scene7_objects[2];
@@ -63,10 +64,6 @@ void blue_ramp(uint8_t* entry, int i) {
     entry[0] = uint8_t(29 - i / 2), entry[1] = uint8_t(29 - i / 2), entry[2] = uint8_t(63 - i);
 }
 
-void fill_video(uint16_t first, uint16_t end, uint8_t colour) {
-    for (uint32_t offset = first; offset < end; ++offset) video_write(uint16_t(offset), colour);
-}
-
 void allocate_buffers() {
     row_block = dos_alloc(uint32_t(kRowPairs) * 2 * kRowTableWords * sizeof(int16_t));
     int16_t* rows = reinterpret_cast<int16_t*>(far_address(row_block));
@@ -93,8 +90,7 @@ void allocate_buffers() {
 void prepare_wall() {
     while (fade_steps != 0) idle_step();
 
-    set_map_mask(0x0F);
-    fill_video(0, 64000, 0xFF);
+    fill_planes(0, 4u * kPageBytes, 0xFF);
 
     fade_first = 1;
     fade_count = 255;
@@ -107,7 +103,7 @@ void prepare_wall() {
     }
     for (int i = 0; i < 765; ++i) dac_palette[i] = kWhite;
 
-    fill_video(32000, 48000, 1);
+    fill_planes(2 * kPageBytes, kCleanPage, 1);
     interrupts_off();
     set_display_start(32000);
     interrupts_on();
@@ -119,12 +115,7 @@ void prepare_wall() {
     retrace_ticks = 0;
     while (retrace_ticks == 0) idle_step();
 
-    port_out8(kSequencerIndex, kSeqMapMask);
-    for (uint16_t x = 0; x < 320; ++x) {
-        port_out8(kSequencerData, uint8_t(1 << (x & 3)));
-        for (uint16_t y = 0; y < 200; ++y)
-            video_write(uint16_t(80 * y + (x >> 2)), picture[320 * y + x]);
-    }
+    picture_to_planes(picture);
     dos_free(picture_block);
 
     set_map_mask(0x0F);
@@ -264,17 +255,6 @@ void draw_frame() {
                                 display_start);
 }
 
-void erase_new_page() {
-    set_map_mask(0x0F);
-    set_write_mode(1);
-    for (uint16_t row = erase_top; row < erase_end; ++row) {
-        const uint16_t line = uint16_t(80 * row + erase_left);
-        copy_video_bytes(uint16_t(kCleanPage + line), uint16_t(display_start + line),
-                         uint16_t(erase_right - erase_left + 1));
-    }
-    set_write_mode(0);
-}
-
 void set_object(Scene7Object& object, const int8_t* vertices, int16_t count, const uint8_t* faces,
                 int16_t face_bytes) {
     object.vertices = vertices;
@@ -373,16 +353,10 @@ void scene7() {
 
     scene7_choose_objects();
     for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
+        if (scene_escape_pressed()) break;
         draw_frame();
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        erase_new_page();
+        display_start = flip_ring_page(display_start);
+        erase_from_clean_page();
         const int next = scene7_motion(frame_clock);
         if (next == 2) break;
         if (next == 1) scene7_choose_objects();
