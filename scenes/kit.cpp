@@ -11,6 +11,17 @@ namespace {
 constexpr uint8_t kAllPlanes = 0x0F;
 }
 
+const int16_t cube_vertex_table[kCubeVertexCount * 3] = {
+    -127, -127, -127,  //
+    -127, 127,  -127,  //
+    127,  127,  -127,  //
+    127,  -127, -127,  //
+    -127, 127,  127,   //
+    127,  127,  127,   //
+    127,  -127, 127,   //
+    -127, -127, 127,   //
+};
+
 bool scene_escape_pressed() {
     if (key_scancode != kScanEsc) return false;
     abort_requested = 1;

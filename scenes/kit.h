@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+// The cube of scenes 1 and 6: x, y, z of its eight corners, 127 from the centre on each axis.
+constexpr int kCubeVertexCount = 8;
+extern const int16_t cube_vertex_table[kCubeVertexCount * 3];
+
 // Esc is the last scan code: sets abort_requested and answers true.
 bool scene_escape_pressed();
 

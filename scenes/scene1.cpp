@@ -14,17 +14,6 @@
 #include "scenes/kit.h"
 #include "scenes/scenes.h"
 
-const int16_t scene1_cube_vertices[kScene1VertexCount * 3] = {
-    -127, -127, -127,  //
-    -127, 127,  -127,  //
-    127,  127,  -127,  //
-    127,  -127, -127,  //
-    -127, 127,  127,   //
-    127,  127,  127,   //
-    127,  -127, 127,   //
-    -127, -127, 127,   //
-};
-
 // Every face shows texels u 1..99, v 3..99, the rose's area of the texture.
 const uint8_t scene1_cube_faces[kScene1FaceBytes] = {
     0, 1, 99, 1, 1, 3, 2, 99, 3, 3, 99, 99, 0xFF,  //
@@ -80,7 +69,7 @@ void scene1_textured_polygon(int16_t n, const int16_t* xs, const int16_t* ys, co
 }
 
 void scene1_set_up() {
-    for (int i = 0; i < kScene1VertexCount * 3; ++i) cube_vertices[i] = scene1_cube_vertices[i];
+    for (int i = 0; i < kScene1VertexCount * 3; ++i) cube_vertices[i] = cube_vertex_table[i];
     for (int i = 0; i < kScene1FaceBytes; ++i) cube_faces[i] = scene1_cube_faces[i];
 
     routine_block = dos_alloc(column_routine_size(ColumnTemplate::TextureSpan));

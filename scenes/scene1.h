@@ -4,15 +4,14 @@
 #include <cstdint>
 
 #include "render/transform.h"
+#include "scenes/kit.h"
 
-constexpr int kScene1VertexCount = 8;
+constexpr int kScene1VertexCount = kCubeVertexCount;
 constexpr int kScene1FaceBytes = 78;       // six faces of four corners (vertex, u, v) and FFh
 constexpr int kScene1WorkVertices = 21;    // room in each per-vertex work array
 constexpr uint16_t kScene1LastTick = 575;  // the first frame that ends above it ends the scene
 constexpr uint16_t kScene1TextureBytes = 26624;  // 104 rows of 256 bytes
 
-// x, y, z of each vertex.
-extern const int16_t scene1_cube_vertices[kScene1VertexCount * 3];
 // Corner bytes are read as signed: a negative vertex byte ends a face.
 extern const uint8_t scene1_cube_faces[kScene1FaceBytes];
 

@@ -14,17 +14,6 @@
 #include "scenes/kit.h"
 #include "scenes/scenes.h"
 
-const int16_t scene6_cube_vertices[kScene6VertexCount * 3] = {
-    -127, -127, -127,  //
-    -127, 127,  -127,  //
-    127,  127,  -127,  //
-    127,  -127, -127,  //
-    -127, 127,  127,   //
-    127,  127,  127,   //
-    127,  -127, 127,   //
-    -127, -127, 127,   //
-};
-
 // Every face shows texels 0..99 in both directions, the whole of the picture's square.
 const uint8_t scene6_cube_faces[kScene6FaceBytes] = {
     0, 0, 99, 1, 0, 0, 2, 99, 0, 3, 99, 99, 0xFF,  //
@@ -116,7 +105,7 @@ void run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16
 }
 
 void scene6_set_up() {
-    for (int i = 0; i < kScene6VertexCount * 3; ++i) cube_vertices[i] = scene6_cube_vertices[i];
+    for (int i = 0; i < kScene6VertexCount * 3; ++i) cube_vertices[i] = cube_vertex_table[i];
     for (int i = 0; i < kScene6FaceBytes; ++i) cube_faces[i] = scene6_cube_faces[i];
     for (Scene6Cube& cube : scene6_cubes)
         for (uint16_t& a : cube.angle) a = 0;

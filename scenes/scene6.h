@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "render/interpenetration.h"
+#include "scenes/kit.h"
 
-constexpr int kScene6VertexCount = 8;
+constexpr int kScene6VertexCount = kCubeVertexCount;
 constexpr int kScene6FaceBytes = 78;           // six faces of four corners (vertex, u, v) and FFh
 constexpr int kScene6WorkVertices = 9;         // room in each per-vertex work array
 constexpr int kScene6FaceRoom = 8;             // room for faces per cube
@@ -23,8 +24,6 @@ constexpr uint16_t kScene6ClearSpanBytes = 42;
 constexpr uint8_t kScene6StoreWord = 0xAB;  // the 16-bit string store the erase runs are made of
 constexpr uint16_t kScene6Background = 0x1010;  // colour 16 in both bytes of a store
 
-// x, y, z of each vertex; the same for both cubes.
-extern const int16_t scene6_cube_vertices[kScene6VertexCount * 3];
 // Corner bytes are read as signed: a negative vertex byte ends a face.
 extern const uint8_t scene6_cube_faces[kScene6FaceBytes];
 

@@ -186,8 +186,8 @@ TEST_F(Scene1, EveryFrameDrawsOnlyTheCubeInsideItsDirtyRectangle) {
 std::array<double, 3> exact_camera_point(int vertex, uint16_t t) {
     const double rad = 3.14159265358979323846 / 180;
     const double a1 = (2 * t % 360) * rad, a2 = (t % 360) * rad, a3 = (t / 2 % 360) * rad;
-    double x = scene1_cube_vertices[3 * vertex], y = scene1_cube_vertices[3 * vertex + 1],
-           z = scene1_cube_vertices[3 * vertex + 2];
+    double x = cube_vertex_table[3 * vertex], y = cube_vertex_table[3 * vertex + 1],
+           z = cube_vertex_table[3 * vertex + 2];
     double nx = std::cos(a1) * x - std::sin(a1) * z, nz = std::sin(a1) * x + std::cos(a1) * z;
     x = nx, z = nz;
     double ny = std::cos(a2) * y - std::sin(a2) * z;
