@@ -3,7 +3,7 @@
 #include "pc/pc.h"
 #include "render/polygon.h"
 #include "render/row_spans.h"
-#include "scenes/scene7.h"
+#include "scenes/scene7_shadowed_solids.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void darken_byte(uint16_t offset) {
 
 }  // namespace
 
-void shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page) {
+void scene7_shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page) {
     poly_min_x = poly_max_x = xs[0];
     poly_min_y = poly_max_y = ys[0];
     for (int16_t i = 1; i < n; ++i) {

@@ -19,12 +19,12 @@
 
 namespace {
 
-struct RecordSpec {
+struct PictureRecord {
     uint8_t index;
     uint32_t offset, record_bytes, body_bytes;
 };
 
-constexpr RecordSpec kRecords[] = {
+constexpr PictureRecord kRecords[] = {
     {0, 0, 12250, 11465},     {1, 12250, 6044, 5259},  {2, 18294, 8039, 7254},
     {3, 26333, 13499, 12714}, {4, 39832, 6251, 5466},
 };
@@ -74,13 +74,13 @@ std::set<uint8_t> colours_outside(const Decoded& d, int x1, int y1) {
 
 TEST(PictureBank, OffsetsAreTheRunningSumsOfTheRecordSizes) {
     build_picture_offsets();
-    for (const RecordSpec& r : kRecords) EXPECT_EQ(picture_offsets[r.index], r.offset);
+    for (const PictureRecord& r : kRecords) EXPECT_EQ(picture_offsets[r.index], r.offset);
     EXPECT_EQ(kRecords[4].offset + kRecords[4].record_bytes, kPictureBankBytes);
 }
 
 TEST(PictureBank, RecordsHaveTheStoredLayout) {
     set_picture_bank();
-    for (const RecordSpec& r : kRecords) {
+    for (const PictureRecord& r : kRecords) {
         SCOPED_TRACE(int(r.index));
         const uint8_t* rec = picture_bank + r.offset;
         EXPECT_EQ(rec[0], 0xC8);
@@ -96,7 +96,7 @@ TEST(PictureBank, RecordsHaveTheStoredLayout) {
 // no-op bytes only sit between rows, and the last row ends exactly at the end of the chunk.
 TEST(PictureBank, BodiesArePackedRowByRowAndFillTheirChunks) {
     set_picture_bank();
-    for (const RecordSpec& r : kRecords) {
+    for (const PictureRecord& r : kRecords) {
         SCOPED_TRACE(int(r.index));
         const uint8_t* body = picture_bank + r.offset + 785;
         uint32_t in = 0;
@@ -125,7 +125,7 @@ TEST(PictureBank, EachRecordDecodesFromExactlyItsOwnBytes) {
     set_picture_bank();
     fade_first = 0;
     fade_count = 256;
-    for (const RecordSpec& r : kRecords) {
+    for (const PictureRecord& r : kRecords) {
         SCOPED_TRACE(int(r.index));
         std::vector<uint8_t> pixels(kPicturePixels);
         uint8_t palette[768];

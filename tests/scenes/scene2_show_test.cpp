@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "scenes/scene2.h"
+#include "scenes/scene2_lit_ring.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene2_fixture.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 #include "tests/support/scene_machine.h"
 
 namespace scene3_test {
@@ -12,12 +12,12 @@ namespace scene3_test {
 // The scene's own variables as they stand when the program starts.
 inline void reset_scene3_state() {
     scene3_page = 0;
-    spin_index = 0;
-    wave_phase_a = 0;
-    wave_phase_b = 0;
-    reveal_level = 0;
+    scene3_spin_index = 0;
+    scene3_wave_phase_a = 0;
+    scene3_wave_phase_b = 0;
+    scene3_reveal_level = 0;
     scene3_face = 0;
-    for (int16_t y = 0; y < kScene3Rows; ++y) span_right[y] = kSpanEmpty;
+    for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
 }
 
 class ModeMachine {

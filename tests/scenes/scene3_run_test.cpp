@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene3_machine.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "scenes/scene5.h"
+#include "scenes/scene5_flying_ring.h"
 #include "scenes/scenes.h"
 #include "tests/support/scene_machine.h"
 
@@ -139,7 +139,7 @@ TEST_F(Scene5Show, EscEndsTheSceneBeforeTheNextFrameWithItsBuffersFreed) {
     EXPECT_LE(frame_clock, 202);
     EXPECT_EQ(dos_free_memory(), free_before);
     // The last frame drawn stands in the motion where the hook has taken it at that time.
-    EXPECT_EQ(ring_distance, 664 - (frame_clock - 99));
+    EXPECT_EQ(scene5_distance, 664 - (frame_clock - 99));
 }
 
 TEST_F(Scene5Show, FirstPageIsDrawnOverWhatThePreviousSceneLeft) {

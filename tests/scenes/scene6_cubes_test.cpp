@@ -11,7 +11,7 @@
 #include "render/column_routine.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
-#include "scenes/scene6.h"
+#include "scenes/scene6_cutting_cubes.h"
 #include "scenes/scenes.h"
 #include "tests/support/scene_machine.h"
 
@@ -190,15 +190,15 @@ TEST_F(Scene6, SetUpShowsBothPalettesOverAnAllBackgroundScreen) {
     // of their own part of the palette.
     for (int r = 0; r < kScene6TextureRows; ++r)
         for (int c = 0; c < 256; ++c) {
-            ASSERT_EQ(texture_a[256 * r + c], rose.pixels[320 * (r + 2) + c]) << r << "," << c;
-            ASSERT_EQ(texture_b[256 * r + c], letter.pixels[320 * (r + 2) + c]) << r << "," << c;
+            ASSERT_EQ(scene6_rose_texture[256 * r + c], rose.pixels[320 * (r + 2) + c]) << r << "," << c;
+            ASSERT_EQ(scene6_letter_texture[256 * r + c], letter.pixels[320 * (r + 2) + c]) << r << "," << c;
             if (c < 100) {
-                EXPECT_GE(texture_a[256 * r + c], 1) << r << "," << c;
-                EXPECT_LE(texture_a[256 * r + c], 15) << r << "," << c;
-                EXPECT_GE(texture_b[256 * r + c], 17) << r << "," << c;
+                EXPECT_GE(scene6_rose_texture[256 * r + c], 1) << r << "," << c;
+                EXPECT_LE(scene6_rose_texture[256 * r + c], 15) << r << "," << c;
+                EXPECT_GE(scene6_letter_texture[256 * r + c], 17) << r << "," << c;
             }
         }
-    for (int i = 0; i < kScene6ClearSpanBytes; ++i) EXPECT_EQ(clear_span_routine[i], 0xAB);
+    for (int i = 0; i < kScene6ClearSpanBytes; ++i) EXPECT_EQ(scene6_clear_span_routine[i], 0xAB);
 
     scene6_tear_down();
     EXPECT_EQ(dos_free_memory(), free_before);
@@ -294,7 +294,7 @@ TEST_F(Scene6, EraseStoresWordsOfBackgroundAcrossThePreviousRectangle) {
         {199, 0, 319, 0, 0, 0, 0, 0},  // empty: nothing erased, nothing patched
     };
     std::vector<uint8_t> routine(kScene6ClearSpanBytes, 0xAB);
-    clear_span_routine = routine.data();
+    scene6_clear_span_routine = routine.data();
     for (const auto& c : cases) {
         for (uint16_t page : {uint16_t(0), uint16_t(16000)}) {
             for (int p = 0; p < 4; ++p)

@@ -1,4 +1,4 @@
-#include "scenes/scene7.h"
+#include "scenes/scene7_shadowed_solids.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -205,7 +205,7 @@ void walk_faces(Scene7Object& object, int k) {
         const int32_t to_light = mul32(kShadowLightX - p0.x, face.normal.x) +
                                  mul32(kShadowLightY - p0.y, face.normal.y) +
                                  mul32(kShadowLightZ - p0.z, face.normal.z);
-        if (to_light > 0) shadow_polygon(n, shadow_xs, shadow_ys, display_start);
+        if (to_light > 0) scene7_shadow_polygon(n, shadow_xs, shadow_ys, display_start);
     }
     object.face_count = f;
 }
@@ -332,12 +332,12 @@ int scene7_motion(uint16_t fc) {
 
 void scene7() {
     for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
-        pyramid_vertices[i] = hex_pyramid_vertices[i];
-    for (int i = 0; i < kScene7PyramidFaceBytes; ++i) pyramid_faces[i] = hex_pyramid_faces[i];
-    for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = cube7_vertices[i];
-    for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = cube7_faces[i];
-    for (int i = 0; i < kScene7PrismVertices * 3; ++i) prism_vertices[i] = hex_prism_vertices[i];
-    for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = hex_prism_faces[i];
+        pyramid_vertices[i] = scene7_hex_pyramid_vertices[i];
+    for (int i = 0; i < kScene7PyramidFaceBytes; ++i) pyramid_faces[i] = scene7_hex_pyramid_faces[i];
+    for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = scene7_cube_vertices[i];
+    for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = scene7_cube_faces[i];
+    for (int i = 0; i < kScene7PrismVertices * 3; ++i) prism_vertices[i] = scene7_hex_prism_vertices[i];
+    for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = scene7_hex_prism_faces[i];
     scene7_phase = 0;
     scene7_swing_offset = 100;
     scene7_last_swing_x = 0;

@@ -1,4 +1,4 @@
-#include "scenes/scene2.h"
+#include "scenes/scene2_lit_ring.h"
 
 #include "core/state.h"
 #include "display/palette.h"

@@ -1,4 +1,4 @@
-#include "scenes/scene8.h"
+#include "scenes/scene8_ripple_lens.h"
 
 #include "core/state.h"
 #include "core/tables.h"

@@ -1,6 +1,6 @@
 // The textured cube over the title card, on the stand-in PC in virtual time: what its planes
 // and its DAC hold while the scene runs and after it returns.
-#include "scenes/scene1.h"
+#include "scenes/scene1_title_cube.h"
 
 #include <gtest/gtest.h>
 

@@ -42,13 +42,13 @@ struct Scene6Cube {
 };
 extern Scene6Cube scene6_cubes[2];
 
-extern const uint8_t* texture_a;  // the rose, colours 1..16: the first cube
-extern const uint8_t* texture_b;  // the letter, colours 17..255: the second cube
-extern uint8_t* clear_span_routine;
+extern const uint8_t* scene6_rose_texture;  // the rose, colours 1..16: the first cube
+extern const uint8_t* scene6_letter_texture;  // the letter, colours 17..255: the second cube
+extern uint8_t* scene6_clear_span_routine;
 // Pair f of the first cube's face f; pair 8 is the scratch pair. Each points at entry 0 of a
 // 400-byte table, so entry -1 exists.
-extern uint8_t* face_column_tops[kScene6TablePairs];
-extern uint8_t* face_column_bottoms[kScene6TablePairs];
+extern uint8_t* scene6_face_column_tops[kScene6TablePairs];
+extern uint8_t* scene6_face_column_bottoms[kScene6TablePairs];
 
 // When frame_clock is 800 widens the fader's range to entries 1..255.
 void scene6_hook();
@@ -77,4 +77,4 @@ void scene6_erase(uint16_t page);
 // The routine at routine run from its start: each store byte writes value's low and high
 // bytes at destination and moves on by 2; the first other byte (the patched far return)
 // ends it, and so does the end of the routine's 42 bytes.
-void run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value);
+void scene6_run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value);

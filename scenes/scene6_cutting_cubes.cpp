@@ -1,4 +1,4 @@
-#include "scenes/scene6.h"
+#include "scenes/scene6_cutting_cubes.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -25,11 +25,11 @@ const uint8_t scene6_cube_faces[kScene6FaceBytes] = {
 };
 
 Scene6Cube scene6_cubes[2];
-const uint8_t* texture_a;
-const uint8_t* texture_b;
-uint8_t* clear_span_routine;
-uint8_t* face_column_tops[kScene6TablePairs];
-uint8_t* face_column_bottoms[kScene6TablePairs];
+const uint8_t* scene6_rose_texture;
+const uint8_t* scene6_letter_texture;
+uint8_t* scene6_clear_span_routine;
+uint8_t* scene6_face_column_tops[kScene6TablePairs];
+uint8_t* scene6_face_column_bottoms[kScene6TablePairs];
 
 namespace {
 
@@ -96,7 +96,7 @@ void scene6_hook() {
     fade_count = 255;
 }
 
-void run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value) {
+void scene6_run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value) {
     for (uint16_t i = 0; i < kScene6ClearSpanBytes && routine[i] == kScene6StoreWord; ++i) {
         video_write(destination, uint8_t(value));
         video_write(uint16_t(destination + 1), uint8_t(value >> 8));
@@ -111,8 +111,8 @@ void scene6_set_up() {
         for (uint16_t& a : cube.angle) a = 0;
 
     clear_span_block = dos_alloc(kScene6ClearSpanBytes);
-    clear_span_routine = far_address(clear_span_block);
-    for (uint16_t i = 0; i < kScene6ClearSpanBytes; ++i) clear_span_routine[i] = kScene6StoreWord;
+    scene6_clear_span_routine = far_address(clear_span_block);
+    for (uint16_t i = 0; i < kScene6ClearSpanBytes; ++i) scene6_clear_span_routine[i] = kScene6StoreWord;
 
     routine_block = dos_alloc(column_routine_size(ColumnTemplate::TextureSpan));
     texture_column_routine = far_address(routine_block);
@@ -125,8 +125,8 @@ void scene6_set_up() {
     uint8_t* tables = far_address(table_block);
     for (int pair = 0; pair < kScene6TablePairs; ++pair) {
         // Entry 0 is the table's second byte: the walker writes column -1.
-        face_column_tops[pair] = tables + (2 * pair) * kScene6ColumnTableBytes + 1;
-        face_column_bottoms[pair] = tables + (2 * pair + 1) * kScene6ColumnTableBytes + 1;
+        scene6_face_column_tops[pair] = tables + (2 * pair) * kScene6ColumnTableBytes + 1;
+        scene6_face_column_bottoms[pair] = tables + (2 * pair + 1) * kScene6ColumnTableBytes + 1;
     }
     work_block = dos_alloc(2u * 5 * kScene6WorkVertices * sizeof(int16_t));
     int16_t* work = reinterpret_cast<int16_t*>(far_address(work_block));
@@ -142,8 +142,8 @@ void scene6_set_up() {
     texture_b_block = dos_alloc(kScene6TextureBytes);
     uint8_t* rose = far_address(texture_a_block);
     uint8_t* letter = far_address(texture_b_block);
-    texture_a = rose;
-    texture_b = letter;
+    scene6_rose_texture = rose;
+    scene6_letter_texture = letter;
     const FarPtr picture_block = dos_alloc(kPicturePixels);
     uint8_t* picture = far_address(picture_block);
 
@@ -251,14 +251,14 @@ void scene6_transform_cube(Scene6Cube& cube) {
 }
 
 void scene6_draw_cube(Scene6Cube& cube, int k, uint16_t page) {
-    active_texture = k == 0 ? texture_a : texture_b;
+    active_texture = k == 0 ? scene6_rose_texture : scene6_letter_texture;
     column_store_mode = k == 0 ? 0 : 1;  // the first cube also goes to the saved layer
     for (int16_t f = 0; f < cube.face_count; ++f) {
         RepairFace& face = cube.faces[f];
         if (!face.visible) continue;
         const int pair = k == 0 ? f : kScratchPair;
-        active_column_top = face_column_tops[pair];
-        active_column_bottom = face_column_bottoms[pair];
+        active_column_top = scene6_face_column_tops[pair];
+        active_column_bottom = scene6_face_column_bottoms[pair];
         textured_column_polygon(face.count, face.sx, face.sy, face.u, face.v, page);
         face.max_x = poly_max_x;
         face.max_y = poly_max_y;
@@ -275,9 +275,9 @@ void scene6_draw_frame() {
     for (Scene6Cube& cube : scene6_cubes) scene6_transform_cube(cube);
     scene6_draw_cube(scene6_cubes[0], 0, display_start);
     scene6_draw_cube(scene6_cubes[1], 1, display_start);
-    const ColumnRepairTables tables{face_column_tops, face_column_bottoms,
-                                    face_column_tops[kScratchPair],
-                                    face_column_bottoms[kScratchPair]};
+    const ColumnRepairTables tables{scene6_face_column_tops, scene6_face_column_bottoms,
+                                    scene6_face_column_tops[kScratchPair],
+                                    scene6_face_column_bottoms[kScratchPair]};
     interpenetration_fixup_columns(scene6_cubes[0].faces, scene6_cubes[0].face_count,
                                    scene6_cubes[1].faces, scene6_cubes[1].face_count, tables,
                                    display_start);
@@ -290,11 +290,11 @@ void scene6_erase(uint16_t page) {
     const uint16_t w = uint16_t((erase_right - erase_left) / 2 + 1);
     if (w >= kScene6ClearSpanBytes) return;
     set_map_mask(0x0F);
-    clear_span_routine[w] = kFarReturn;
+    scene6_clear_span_routine[w] = kFarReturn;
     for (uint16_t row = erase_top; row < erase_end; ++row)
-        run_clear_span_routine(clear_span_routine, uint16_t(page + 80 * row + erase_left),
+        scene6_run_clear_span_routine(scene6_clear_span_routine, uint16_t(page + 80 * row + erase_left),
                                kScene6Background);
-    clear_span_routine[w] = kScene6StoreWord;
+    scene6_clear_span_routine[w] = kScene6StoreWord;
 }
 
 void scene6_show_and_erase() {

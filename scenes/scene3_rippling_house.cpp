@@ -1,4 +1,4 @@
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 
 #include "core/state.h"
 #include "display/vga.h"
@@ -18,13 +18,13 @@ const uint8_t scene3_faces[kScene3Faces][4] = {
     {11, 10, 5, 1}, {10, 11, 0, 4}, {8, 9, 10, 11}, {9, 8, 11, 10}, {11, 1, 0, 0}, {10, 4, 5, 5},
     {0, 1, 2, 3},   {1, 5, 6, 2},   {5, 4, 7, 6},   {4, 0, 3, 7},   {3, 2, 6, 7},
 };
-const uint8_t face_colour_base[kScene3Faces] = {160, 160, 96, 96, 224, 224, 96, 96, 96, 96, 224};
+const uint8_t scene3_face_colour_base[kScene3Faces] = {160, 160, 96, 96, 224, 224, 96, 96, 96, 96, 224};
 
 uint16_t scene3_page = 0;
-uint16_t spin_index = 0;
-uint16_t wave_phase_a = 0;
-uint16_t wave_phase_b = 0;
-int16_t reveal_level = 0;
+uint16_t scene3_spin_index = 0;
+uint16_t scene3_wave_phase_a = 0;
+uint16_t scene3_wave_phase_b = 0;
+int16_t scene3_reveal_level = 0;
 uint16_t scene3_face = 0;
 
 int16_t scene3_rotated[kScene3Vertices][3];
@@ -39,18 +39,18 @@ int16_t per_100(int16_t a, int16_t b) { return div16(mul16(a, b), 100); }
 }  // namespace
 
 void scene3_hook() {
-    spin_index = uint16_t((spin_index + 1) % 360);
-    wave_phase_a = uint16_t((wave_phase_a + 2) % 360);
-    wave_phase_b = uint16_t((wave_phase_b + 359) % 360);
+    scene3_spin_index = uint16_t((scene3_spin_index + 1) % 360);
+    scene3_wave_phase_a = uint16_t((scene3_wave_phase_a + 2) % 360);
+    scene3_wave_phase_b = uint16_t((scene3_wave_phase_b + 359) % 360);
     if (frame_clock % 5 != 0) return;
-    if (frame_clock < 100 && reveal_level < 16) ++reveal_level;
-    if (frame_clock > 900 && reveal_level > -1) --reveal_level;
+    if (frame_clock < 100 && scene3_reveal_level < 16) ++scene3_reveal_level;
+    if (frame_clock > 900 && scene3_reveal_level > -1) --scene3_reveal_level;
 }
 
 void scene3_rotation(int16_t* m, uint16_t ax, uint16_t ay, uint16_t az) {
-    const int16_t sx = sine_100[ax], cx = cosine_100[ax];
-    const int16_t sy = sine_100[ay], cy = cosine_100[ay];
-    const int16_t sz = sine_100[az], cz = cosine_100[az];
+    const int16_t sx = scene3_sine_100[ax], cx = scene3_cosine_100[ax];
+    const int16_t sy = scene3_sine_100[ay], cy = scene3_cosine_100[ay];
+    const int16_t sz = scene3_sine_100[az], cz = scene3_cosine_100[az];
     const int16_t t1 = per_100(sz, int16_t(-sy));
     const int16_t t2 = per_100(cz, int16_t(-sy));
     m[0] = int16_t(per_100(sx, t1) + per_100(cx, cz));
@@ -100,13 +100,13 @@ bool scene3_face_visible(uint16_t face) {
 void scene3() {
     fill_planes(0, 4u * kPageBytes, 0);
 
-    const FarPtr wave_a_block = dos_alloc(2u * kWaveEntries);
-    const FarPtr wave_b_block = dos_alloc(2u * kWaveEntries);
-    wave_a = reinterpret_cast<int16_t*>(far_address(wave_a_block));
-    wave_b = reinterpret_cast<int16_t*>(far_address(wave_b_block));
-    scene3_fill_waves(wave_a, wave_b);
+    const FarPtr wave_a_block = dos_alloc(2u * kScene3WaveEntries);
+    const FarPtr wave_b_block = dos_alloc(2u * kScene3WaveEntries);
+    scene3_wave_a = reinterpret_cast<int16_t*>(far_address(wave_a_block));
+    scene3_wave_b = reinterpret_cast<int16_t*>(far_address(wave_b_block));
+    scene3_fill_waves(scene3_wave_a, scene3_wave_b);
     scene3_build_sines();
-    for (int16_t y = 0; y < kScene3Rows; ++y) span_right[y] = kSpanEmpty;
+    for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
 
     while (fade_steps != 0) idle_step();
     screen_off();
@@ -120,10 +120,10 @@ void scene3() {
 
     while (running) {
         // The hook moves these on in the interrupt; the frame works on one reading of each.
-        const uint16_t spin = spin_index;
-        const uint16_t phase_a = wave_phase_a, phase_b = wave_phase_b;
+        const uint16_t spin = scene3_spin_index;
+        const uint16_t phase_a = scene3_wave_phase_a, phase_b = scene3_wave_phase_b;
         int16_t m[9];
-        scene3_rotation(m, angle_x[spin], angle_y[spin], angle_z[spin]);
+        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin], scene3_spin_angle_z[spin]);
         scene3_project(m);
 
         scene3_page = flip_ring_page(scene3_page);

@@ -1,4 +1,4 @@
-#include "scenes/scene1.h"
+#include "scenes/scene1_title_cube.h"
 
 #include "core/state.h"
 #include "core/tables.h"
