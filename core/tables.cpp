@@ -33,7 +33,8 @@ void build_sine_table() {
         for (int j = 0; j < 90; ++j) {
             int16_t v = 0;
             switch (q) {
-            case 0: case 4: v = quarter_sine[j]; break;
+            case 0:
+            case 4: v = quarter_sine[j]; break;
             case 1: v = quarter_sine[90 - j]; break;
             case 2: v = int16_t(-quarter_sine[j]); break;
             default: v = int16_t(-quarter_sine[90 - j]); break;

@@ -241,10 +241,8 @@ void fill_squares_polygon(int16_t n, const int16_t* sx, const int16_t* sy, const
         r.base = squares_table[a >> 7];
         r.b = uint16_t(column_top_attr[1][c] + 0x8000);
         r.c = uint16_t(column_top_attr[2][c] + 0x8000);
-        r.b_step = uint16_t(
-            div16(int16_t(column_bottom_attr[1][c] - column_top_attr[1][c]), h));
-        r.c_step = uint16_t(
-            div16(int16_t(column_bottom_attr[2][c] - column_top_attr[2][c]), h));
+        r.b_step = uint16_t(div16(int16_t(column_bottom_attr[1][c] - column_top_attr[1][c]), h));
+        r.c_step = uint16_t(div16(int16_t(column_bottom_attr[2][c] - column_top_attr[2][c]), h));
         r.destination = column_destination(page, top, c);
         map_mask_for_column(c);
         const ColumnRoutineCut cut =

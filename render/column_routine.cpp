@@ -30,8 +30,8 @@ namespace {
 
 constexpr ColumnTemplateShape kShapes[] = {
     {0, 16, 12, 10, -1, 2, {0x8E, 0xD8}},   // mov ds,ax
-    {17, 7, 5, 3, -1, 0, {0, 0}},
-    {25, 28, 18, 16, -1, 0, {0, 0}},
+    {17, 7, 5, 3, -1, 0, {0, 0}},           //
+    {25, 28, 18, 16, -1, 0, {0, 0}},        //
     {54, 21, 17, 10, 15, 2, {0x8E, 0xD8}},  // mov ds,ax
     {76, 36, 27, -1, -1, 2, {0x8E, 0xDB}},  // mov ds,bx
 };
@@ -119,8 +119,7 @@ void run_shade_span_routine(const uint8_t* routine, const ShadeSpanRegisters& r)
     }
 }
 
-void run_shaded_texture_span_routine(const uint8_t* routine,
-                                     const ShadedTextureSpanRegisters& r) {
+void run_shaded_texture_span_routine(const uint8_t* routine, const ShadedTextureSpanRegisters& r) {
     const ColumnTemplateShape& s = kShapes[2];
     uint16_t u = r.u, v = r.v, shade = r.shade;
     const uint8_t* copy = routine + s.prefix_length;

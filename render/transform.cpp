@@ -41,8 +41,8 @@ void build_rotation_matrix(int16_t* out, const int16_t* table, uint16_t a1, uint
     out[8] = p15(c1, c2);
 }
 
-void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine,
-                               uint16_t a, uint16_t b, uint16_t c) {
+void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine, uint16_t a,
+                               uint16_t b, uint16_t c) {
     const int16_t sa = sine[a], ca = cosine[a];
     const int16_t sb = sine[b], cb = cosine[b];
     const int16_t sc = sine[c], cc = cosine[c];
@@ -60,8 +60,8 @@ void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t*
 }
 
 int16_t rotate_q15(const int16_t* row, int16_t x, int16_t y, int16_t z) {
-    const uint32_t sum = uint32_t(mul32(row[0], x)) + uint32_t(mul32(row[1], y)) +
-                         uint32_t(mul32(row[2], z));
+    const uint32_t sum =
+        uint32_t(mul32(row[0], x)) + uint32_t(mul32(row[1], y)) + uint32_t(mul32(row[2], z));
     return int16_t(int32_t(sum) >> 15);
 }
 
@@ -79,13 +79,13 @@ int16_t project_sy(int16_t y, int16_t depth) {
     return int16_t(100 - div32_16(mul32(400, y), depth));
 }
 
-Vec16 halve_point(Vec16 p) {
-    return {int16_t(p.x >> 1), int16_t(p.y >> 1), int16_t(p.z >> 1)};
-}
+Vec16 halve_point(Vec16 p) { return {int16_t(p.x >> 1), int16_t(p.y >> 1), int16_t(p.z >> 1)}; }
 
 Vec32 face_normal_16(Vec16 p0, Vec16 p1, Vec16 p2, int shift) {
-    const int16_t e1x = int16_t(p1.x - p0.x), e1y = int16_t(p1.y - p0.y), e1z = int16_t(p1.z - p0.z);
-    const int16_t e2x = int16_t(p2.x - p0.x), e2y = int16_t(p2.y - p0.y), e2z = int16_t(p2.z - p0.z);
+    const int16_t e1x = int16_t(p1.x - p0.x), e1y = int16_t(p1.y - p0.y),
+                  e1z = int16_t(p1.z - p0.z);
+    const int16_t e2x = int16_t(p2.x - p0.x), e2y = int16_t(p2.y - p0.y),
+                  e2z = int16_t(p2.z - p0.z);
     const int16_t nx = int16_t(mul16(e1y, e2z) - mul16(e1z, e2y));
     const int16_t ny = int16_t(mul16(e1z, e2x) - mul16(e1x, e2z));
     const int16_t nz = int16_t(mul16(e1x, e2y) - mul16(e1y, e2x));

@@ -18,8 +18,8 @@ void build_rotation_matrix(int16_t* out, const int16_t* table, uint16_t a1, uint
                            uint16_t a3);
 
 // The same composition from the tables of amplitude 127, with 16-bit products and >> 7.
-void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine,
-                               uint16_t a, uint16_t b, uint16_t c);
+void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine, uint16_t a,
+                               uint16_t b, uint16_t c);
 
 // One row of a Q15 matrix applied to (x, y, z): the 32-bit sum of three 32-bit products,
 // shifted right arithmetically by 15, low 16 bits.

@@ -47,10 +47,8 @@ void scene3_scan_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t p
     // Upward edges are the left sides of a clockwise face, downward ones the right sides.
     const uint16_t base = scene3_face_colour_base[scene3_face];
     for (int16_t y = y1; y <= y2 && row_in_tables(y); ++y) {
-        if (upward)
-            scene3_edge_colour_left[y] = uint16_t(scene3_wave_a[phase_a + y] + base);
-        else
-            scene3_edge_colour_right[y] = uint16_t(scene3_wave_b[phase_b + y] + base);
+        if (upward) scene3_edge_colour_left[y] = uint16_t(scene3_wave_a[phase_a + y] + base);
+        else scene3_edge_colour_right[y] = uint16_t(scene3_wave_b[phase_b + y] + base);
     }
 
     int16_t s = 1;

@@ -18,7 +18,8 @@ const uint8_t scene3_faces[kScene3Faces][4] = {
     {11, 10, 5, 1}, {10, 11, 0, 4}, {8, 9, 10, 11}, {9, 8, 11, 10}, {11, 1, 0, 0}, {10, 4, 5, 5},
     {0, 1, 2, 3},   {1, 5, 6, 2},   {5, 4, 7, 6},   {4, 0, 3, 7},   {3, 2, 6, 7},
 };
-const uint8_t scene3_face_colour_base[kScene3Faces] = {160, 160, 96, 96, 224, 224, 96, 96, 96, 96, 224};
+const uint8_t scene3_face_colour_base[kScene3Faces] = {160, 160, 96, 96, 224, 224,
+                                                       96,  96,  96, 96, 224};
 
 uint16_t scene3_page = 0;
 uint16_t scene3_spin_index = 0;
@@ -123,7 +124,8 @@ void scene3() {
         const uint16_t spin = scene3_spin_index;
         const uint16_t phase_a = scene3_wave_phase_a, phase_b = scene3_wave_phase_b;
         int16_t m[9];
-        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin], scene3_spin_angle_z[spin]);
+        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin],
+                        scene3_spin_angle_z[spin]);
         scene3_project(m);
 
         scene3_page = flip_ring_page(scene3_page);

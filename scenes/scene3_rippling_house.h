@@ -8,7 +8,7 @@ constexpr int kScene3Vertices = 12;
 constexpr int kScene3Faces = 11;
 constexpr int16_t kScene3Rows = 200;
 constexpr uint16_t kScene3WaveEntries = 2000;
-constexpr int16_t kScene3SpanEmpty = -1;           // FFFFh in scene3_span_right: nothing recorded
+constexpr int16_t kScene3SpanEmpty = -1;     // FFFFh in scene3_span_right: nothing recorded
 constexpr uint16_t kScene3LastFrame = 1000;  // the frame that ends above it ends the scene
 constexpr int16_t kScene3Distance = 200;     // added to every rotated depth
 
@@ -33,12 +33,12 @@ extern uint16_t scene3_edge_colour_left[kScene3Rows];
 extern uint16_t scene3_edge_colour_right[kScene3Rows];
 
 // Scene state; all 0 when the program starts and not reset by the scene.
-extern uint16_t scene3_page;   // the page being drawn: 0, 16,000, 32,000
+extern uint16_t scene3_page;          // the page being drawn: 0, 16,000, 32,000
 extern uint16_t scene3_spin_index;    // 0..359
 extern uint16_t scene3_wave_phase_a;  // 0..359
 extern uint16_t scene3_wave_phase_b;  // 0..359
 extern int16_t scene3_reveal_level;   // -1..16: rows with y mod 16 above it are not drawn
-extern uint16_t scene3_face;   // the face being scanned
+extern uint16_t scene3_face;          // the face being scanned
 
 // The object: x, y, z with y pointing down the screen; faces of four vertex indices (a
 // triangle repeats its third), each with the centre of its colour band.

@@ -30,7 +30,8 @@ uint16_t scene3_spin_angle_z[360];
 
 int16_t scene3_sine_10000(uint16_t angle) {
     angle = uint16_t(angle % 360);
-    return angle < 180 ? scene3_half_sine_10000[angle] : int16_t(-scene3_half_sine_10000[angle - 180]);
+    return angle < 180 ? scene3_half_sine_10000[angle]
+                       : int16_t(-scene3_half_sine_10000[angle - 180]);
 }
 
 void scene3_build_sines() {
@@ -44,7 +45,8 @@ void scene3_build_sines() {
 void scene3_fill_waves(int16_t* a, int16_t* b) {
     for (uint16_t i = 0; i < kScene3WaveEntries; ++i) {
         a[i] = int16_t(scene3_sine_10000(uint16_t(2 * i + 135)) / 313);
-        b[i] = int16_t(scene3_sine_10000(uint16_t(i + 90)) / 476 + scene3_sine_10000(uint16_t(2 * i + 30)) / 1000);
+        b[i] = int16_t(scene3_sine_10000(uint16_t(i + 90)) / 476 +
+                       scene3_sine_10000(uint16_t(2 * i + 30)) / 1000);
     }
 }
 

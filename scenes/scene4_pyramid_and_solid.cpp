@@ -168,10 +168,8 @@ void scene4_display(uint16_t t) {
 
 void scene4_path(uint16_t t) {
     if (t <= kScene4PassChangeTick) return;
-    if (t < 1000)
-        scene4_tx = int16_t(4 * (t - kScene4PassChangeTick) - 400);
-    else
-        scene4_tx = int16_t(288 - 4 * (t - 1000));
+    if (t < 1000) scene4_tx = int16_t(4 * (t - kScene4PassChangeTick) - 400);
+    else scene4_tx = int16_t(288 - 4 * (t - 1000));
 }
 
 void scene4_bounce(uint16_t t) {
@@ -239,10 +237,8 @@ void scene4_draw_object(uint16_t page) {
             }
             shades[k] = int16_t(clamp_shade_depth(d) >> 1);
         }
-        if (scene4_pass == 0)
-            fill_shaded_texture_polygon(n, xs, ys, shades, us, vs, page);
-        else
-            fill_shade_polygon(n, xs, ys, shades, page);
+        if (scene4_pass == 0) fill_shaded_texture_polygon(n, xs, ys, shades, us, vs, page);
+        else fill_shade_polygon(n, xs, ys, shades, page);
     }
 }
 

@@ -20,7 +20,8 @@ uint16_t* scene5_ring_faces;
 int16_t* scene5_row_left;
 int16_t* scene5_row_right;
 
-int16_t scene5_camera_x[kRingVertices], scene5_camera_y[kRingVertices], scene5_camera_z[kRingVertices];
+int16_t scene5_camera_x[kRingVertices], scene5_camera_y[kRingVertices],
+    scene5_camera_z[kRingVertices];
 int16_t scene5_screen_x[kRingVertices], scene5_screen_y[kRingVertices];
 
 namespace {

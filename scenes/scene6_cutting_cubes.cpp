@@ -112,7 +112,8 @@ void scene6_set_up() {
 
     clear_span_block = dos_alloc(kScene6ClearSpanBytes);
     scene6_clear_span_routine = far_address(clear_span_block);
-    for (uint16_t i = 0; i < kScene6ClearSpanBytes; ++i) scene6_clear_span_routine[i] = kScene6StoreWord;
+    for (uint16_t i = 0; i < kScene6ClearSpanBytes; ++i)
+        scene6_clear_span_routine[i] = kScene6StoreWord;
 
     routine_block = dos_alloc(column_routine_size(ColumnTemplate::TextureSpan));
     texture_column_routine = far_address(routine_block);
@@ -292,8 +293,8 @@ void scene6_erase(uint16_t page) {
     set_map_mask(0x0F);
     scene6_clear_span_routine[w] = kFarReturn;
     for (uint16_t row = erase_top; row < erase_end; ++row)
-        scene6_run_clear_span_routine(scene6_clear_span_routine, uint16_t(page + 80 * row + erase_left),
-                               kScene6Background);
+        scene6_run_clear_span_routine(scene6_clear_span_routine,
+                                      uint16_t(page + 80 * row + erase_left), kScene6Background);
     scene6_clear_span_routine[w] = kScene6StoreWord;
 }
 

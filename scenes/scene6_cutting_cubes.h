@@ -42,7 +42,7 @@ struct Scene6Cube {
 };
 extern Scene6Cube scene6_cubes[2];
 
-extern const uint8_t* scene6_rose_texture;  // the rose, colours 1..16: the first cube
+extern const uint8_t* scene6_rose_texture;    // the rose, colours 1..16: the first cube
 extern const uint8_t* scene6_letter_texture;  // the letter, colours 17..255: the second cube
 extern uint8_t* scene6_clear_span_routine;
 // Pair f of the first cube's face f; pair 8 is the scratch pair. Each points at entry 0 of a

@@ -333,10 +333,12 @@ int scene7_motion(uint16_t fc) {
 void scene7() {
     for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
         pyramid_vertices[i] = scene7_hex_pyramid_vertices[i];
-    for (int i = 0; i < kScene7PyramidFaceBytes; ++i) pyramid_faces[i] = scene7_hex_pyramid_faces[i];
+    for (int i = 0; i < kScene7PyramidFaceBytes; ++i)
+        pyramid_faces[i] = scene7_hex_pyramid_faces[i];
     for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = scene7_cube_vertices[i];
     for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = scene7_cube_faces[i];
-    for (int i = 0; i < kScene7PrismVertices * 3; ++i) prism_vertices[i] = scene7_hex_prism_vertices[i];
+    for (int i = 0; i < kScene7PrismVertices * 3; ++i)
+        prism_vertices[i] = scene7_hex_prism_vertices[i];
     for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = scene7_hex_prism_faces[i];
     scene7_phase = 0;
     scene7_swing_offset = 100;

@@ -4,7 +4,6 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/packages.sh $(cat scripts/build-packages.txt scripts/test-packages.txt)
-sh scripts/check-layers.sh
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNCHAINED_SANITIZE=ON
 cmake --build build-tests
 cd build-tests

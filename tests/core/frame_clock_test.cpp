@@ -8,8 +8,8 @@
 #include "pc/pc.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
-#include "platform/vga.h"
 #include "platform/pit.h"
+#include "platform/vga.h"
 #include "sound/sound.h"
 #include "tests/support/test_machine.h"
 

@@ -2,6 +2,7 @@
 // region and palette rules the scenes depend on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/state.h"
@@ -25,7 +25,7 @@ struct PictureRecord {
 };
 
 constexpr PictureRecord kRecords[] = {
-    {0, 0, 12250, 11465},     {1, 12250, 6044, 5259},  {2, 18294, 8039, 7254},
+    {0, 0, 12250, 11465},     {1, 12250, 6044, 5259}, {2, 18294, 8039, 7254},
     {3, 26333, 13499, 12714}, {4, 39832, 6251, 5466},
 };
 
@@ -200,11 +200,11 @@ TEST(PictureBank, LeavesUseTheHeadsOfSevenShadeRuns) {
 }
 
 TEST(PictureBank, GeneratorRebuildsTheCommittedBank) {
-    const std::filesystem::path out =
-        std::filesystem::temp_directory_path() / ("unchained-pictures-" + std::to_string(::getpid()));
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("unchained-pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(out);
-    const std::string command = std::string(UNCHAINED_BINARY_DIR "/make_pictures ") +
-                                out.string() + " > " + (out / "log.txt").string();
+    const std::string command = std::string(UNCHAINED_BINARY_DIR "/make_pictures ") + out.string() +
+                                " > " + (out / "log.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto read = [](const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);

@@ -60,7 +60,8 @@ struct Decoder : ::testing::Test {
                               uint32_t(r.size()));
     }
     bool guards_intact() const {
-        return std::all_of(canvas.begin(), canvas.begin() + 32, [](uint8_t v) { return v == 0xAA; }) &&
+        return std::all_of(canvas.begin(), canvas.begin() + 32,
+                           [](uint8_t v) { return v == 0xAA; }) &&
                std::all_of(canvas.end() - 32, canvas.end(), [](uint8_t v) { return v == 0xAA; });
     }
 };
@@ -132,7 +133,8 @@ TEST_F(Decoder, MissingTagsGive255) {
         palette.fill(0xEE);
         std::fill(pixels, pixels + kPicturePixels, 0x55);
         EXPECT_EQ(decode(r), kPictureTagMissing) << c.name;
-        EXPECT_TRUE(std::all_of(pixels, pixels + kPicturePixels, [](uint8_t v) { return v == 0x55; }))
+        EXPECT_TRUE(
+            std::all_of(pixels, pixels + kPicturePixels, [](uint8_t v) { return v == 0x55; }))
             << c.name << ": pixels untouched";
         EXPECT_EQ(palette[3] != 0xEE, c.palette_delivered) << c.name;
     }

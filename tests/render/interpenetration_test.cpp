@@ -34,7 +34,8 @@ RepairFace make_face(const Quad& q, const Form& form) {
         f.sx[i] = int16_t(form.scale_x * q.c[i].x / d + 160);
         f.sy[i] = int16_t(100 - form.scale_y * q.c[i].y / d);
     }
-    f.u[0] = 0, f.v[0] = 0, f.u[1] = 50, f.v[1] = 0, f.u[2] = 50, f.v[2] = 50, f.u[3] = 0, f.v[3] = 50;
+    f.u[0] = 0, f.v[0] = 0, f.u[1] = 50, f.v[1] = 0, f.u[2] = 50, f.v[2] = 50, f.u[3] = 0,
+    f.v[3] = 50;
     f.normal = face_normal_32(q.c[0], q.c[1], q.c[2], form.shift);
     f.visible = face_test(q.c[0], f.normal, form.eye) > 0;
     return f;
@@ -56,8 +57,10 @@ struct Repair : RenderMachine {
     std::vector<uint8_t> dual = routine(ColumnTemplate::DoubledTextureSpan);
     std::vector<uint8_t> texture_a = std::vector<uint8_t>(65536, kColourA);
     std::vector<uint8_t> texture_b = std::vector<uint8_t>(65536, kColourB);
-    std::vector<std::vector<uint8_t>> column_storage = std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(322));
-    std::vector<std::vector<int16_t>> row_storage = std::vector<std::vector<int16_t>>(4, std::vector<int16_t>(200));
+    std::vector<std::vector<uint8_t>> column_storage =
+        std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(322));
+    std::vector<std::vector<int16_t>> row_storage =
+        std::vector<std::vector<int16_t>>(4, std::vector<int16_t>(200));
     uint8_t* tops[1] = {};
     uint8_t* bottoms[1] = {};
     int16_t* lefts[1] = {};
@@ -144,13 +147,16 @@ struct Repair : RenderMachine {
 constexpr Quad kLeaningA = {{{-80, 80, 40}, {80, 80, 40}, {80, -80, -40}, {-80, -80, -40}}};
 constexpr Quad kTurnedB = {{{-100, 100, -40}, {100, 100, 60}, {100, -100, 60}, {-100, -100, -40}}};
 constexpr Quad kNearSmall = {{{-60, 60, -100}, {60, 60, -100}, {60, -60, -100}, {-60, -60, -100}}};
-constexpr Quad kFarLarge = {{{-150, 150, 100}, {150, 150, 100}, {150, -150, 100}, {-150, -150, 100}}};
+constexpr Quad kFarLarge = {
+    {{-150, 150, 100}, {150, 150, 100}, {150, -150, 100}, {-150, -150, 100}}};
 
 // The repair in both forms: columns (scene 6) and rows (scene 7).
 struct RepairForm : Repair, ::testing::WithParamInterface<Form> {};
 
 INSTANTIATE_TEST_SUITE_P(Forms, RepairForm, ::testing::Values(kColumns, kRows),
-                         [](const auto& info) { return std::string(info.param.rows ? "rows" : "columns"); });
+                         [](const auto& info) {
+                             return std::string(info.param.rows ? "rows" : "columns");
+                         });
 
 TEST_P(RepairForm, CuttingFacesShowTheNearerOneOnEachSideOfTheCut) {
     const Form& form = GetParam();
@@ -198,11 +204,12 @@ TEST_P(RepairTouch, BoxesThatOnlyTouchStillOverlap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepairTouch,
-                         ::testing::Values(TouchCase{kColumns, 0, true}, TouchCase{kColumns, 1, false},
-                                           TouchCase{kRows, 0, true}, TouchCase{kRows, 1, false}),
+                         ::testing::Values(TouchCase{kColumns, 0, true},
+                                           TouchCase{kColumns, 1, false}, TouchCase{kRows, 0, true},
+                                           TouchCase{kRows, 1, false}),
                          [](const auto& info) {
-                             return std::string(info.param.form.rows ? "rows" : "columns") + "_gap_" +
-                                    std::to_string(info.param.b_min_y);
+                             return std::string(info.param.form.rows ? "rows" : "columns") +
+                                    "_gap_" + std::to_string(info.param.b_min_y);
                          });
 
 TEST_P(RepairForm, FaceTouchingThePlaneAtOneCornerTakesTheWholeFaceTest) {
@@ -236,20 +243,24 @@ TEST_P(RepairOffScreen, FacesRejectedOffScreenAreNotRepaired) {
     // The far object moves further, in proportion to its depth, to stay behind the near one.
     const int32_t ratio_num = 100 + c.form.eye, ratio_den = -100 + c.form.eye;
     for (Vec16& p : far.c)
-        p.x = int16_t(p.x + c.dx * ratio_num / ratio_den), p.y = int16_t(p.y + c.dy * ratio_num / ratio_den);
+        p.x = int16_t(p.x + c.dx * ratio_num / ratio_den),
+        p.y = int16_t(p.y + c.dy * ratio_num / ratio_den);
     RepairFace a = make_face(near, c.form), b = make_face(far, c.form);
     ASSERT_TRUE(a.visible && b.visible);
     draw(a, true, c.form, 0);
     draw(b, false, c.form, 0);
-    ASSERT_TRUE(b.max_x >= a.min_x && b.min_x <= a.max_x && b.max_y >= a.min_y && b.min_y <= a.max_y);
+    ASSERT_TRUE(b.max_x >= a.min_x && b.min_x <= a.max_x && b.max_y >= a.min_y &&
+                b.min_y <= a.max_y);
     const std::vector<uint8_t> before = snapshot(0);
     fixup(a, b, c.form, 0);
     EXPECT_EQ(snapshot(0), before) << c.dx << "," << c.dy;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepairOffScreen,
-                         ::testing::Values(OffScreenCase{kColumns, -2000, 0}, OffScreenCase{kRows, -1500, 0},
-                                           OffScreenCase{kRows, 0, 1500}, OffScreenCase{kColumns, 0, -1800}));
+                         ::testing::Values(OffScreenCase{kColumns, -2000, 0},
+                                           OffScreenCase{kRows, -1500, 0},
+                                           OffScreenCase{kRows, 0, 1500},
+                                           OffScreenCase{kColumns, 0, -1800}));
 
 TEST_F(Repair, CutPointsLieOnTheCrossedEdges) {
     RepairFace a = make_face(kLeaningA, kColumns), b = make_face(kTurnedB, kColumns);

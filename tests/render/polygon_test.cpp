@@ -107,7 +107,8 @@ TEST(ColumnRows, FractionAccumulatorTruncates) {
         for (uint8_t& b : table) b = 0xEE;
         uint8_t* column = table + 1;
         walk_column_rows(column, c.x0, c.y0, c.x1, c.y1);
-        for (int x = c.x0; x <= c.x1; ++x) EXPECT_EQ(column[x], c.rows[size_t(x - c.x0)]) << c.name << " column " << x;
+        for (int x = c.x0; x <= c.x1; ++x)
+            EXPECT_EQ(column[x], c.rows[size_t(x - c.x0)]) << c.name << " column " << x;
         if (c.x0 > -1) {
             EXPECT_EQ(column[c.x0 - 1], 0xEE) << c.name;
         }

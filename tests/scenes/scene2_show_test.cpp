@@ -152,12 +152,9 @@ TEST_F(Scene2Frames, PaletteShowsTheRampThenFadesOutFrom700) {
         for (int e = 0; e < 255; ++e) {
             for (int c = 0; c < 3; ++c) {
                 int want;
-                if (e >= 1 && e <= 64)
-                    want = ramp(e)[c];
-                else if (e >= 65 && e <= 159)
-                    want = 0;
-                else
-                    want = card_palette[3 * e + c];
+                if (e >= 1 && e <= 64) want = ramp(e)[c];
+                else if (e >= 65 && e <= 159) want = 0;
+                else want = card_palette[3 * e + c];
                 ASSERT_EQ(s.dac[3 * e + c], faded(want))
                     << "clock " << s.clock << " entry " << e << " component " << c;
             }

@@ -104,7 +104,8 @@ TEST_F(Scene3Scan, EdgesRecordWhereTheyEnterEachRow) {
 }
 
 TEST_F(Scene3Scan, UpwardEdgesColourTheLeftAndDownwardEdgesTheRightFromTheirWaves) {
-    for (int16_t y = 0; y < kScene3Rows; ++y) scene3_edge_colour_left[y] = scene3_edge_colour_right[y] = 0;
+    for (int16_t y = 0; y < kScene3Rows; ++y)
+        scene3_edge_colour_left[y] = scene3_edge_colour_right[y] = 0;
     scene3_face = 0;                            // base 160
     scene3_scan_edge(50, 30, 60, 10, 40, 300);  // upward: rows 10..30
     scene3_scan_edge(70, 20, 90, 40, 40, 300);  // downward: rows 20..40

@@ -36,12 +36,14 @@ TEST(Scene3Tables, SinesAtScale100TruncateTowardZero) {
         int index;
         int value;
     };
-    for (const Case c : {Case{scene3_sine_100, 30, 49}, Case{scene3_sine_100, 90, 99}, Case{scene3_sine_100, 210, -49},
-                         Case{scene3_sine_100, 270, -99}, Case{scene3_sine_100, 1, 1}, Case{scene3_sine_100, 181, -1},
+    for (const Case c : {Case{scene3_sine_100, 30, 49}, Case{scene3_sine_100, 90, 99},
+                         Case{scene3_sine_100, 210, -49}, Case{scene3_sine_100, 270, -99},
+                         Case{scene3_sine_100, 1, 1}, Case{scene3_sine_100, 181, -1},
                          Case{scene3_cosine_100, 0, 99}, Case{scene3_cosine_100, 60, 49},
                          Case{scene3_cosine_100, 180, -99}, Case{scene3_cosine_100, 90, 0}}) {
         EXPECT_EQ(c.table[c.index], c.value)
-            << (c.table == scene3_sine_100 ? "scene3_sine_100[" : "scene3_cosine_100[") << c.index << "]";
+            << (c.table == scene3_sine_100 ? "scene3_sine_100[" : "scene3_cosine_100[") << c.index
+            << "]";
     }
 }
 
@@ -77,7 +79,8 @@ TEST(Scene3Tables, AngleTablesRunThreeAndOneDegreesAheadOfTheIndex) {
 
 // The hook as the interrupt runs it: the fader has counted frame_clock first.
 TEST(Scene3Hook, RevealStepsUpToFrame80AndDownFromFrame905) {
-    scene3_spin_index = 0, scene3_wave_phase_a = 0, scene3_wave_phase_b = 0, scene3_reveal_level = 0;
+    scene3_spin_index = 0, scene3_wave_phase_a = 0, scene3_wave_phase_b = 0,
+    scene3_reveal_level = 0;
     std::vector<int16_t> level(1101, 0);
     for (uint16_t f = 2; f <= 1100; ++f) {
         frame_clock = f;
@@ -135,7 +138,8 @@ TEST(Scene3Geometry, OverTheWholeSpinVisibleFacesHaveWidthAndRunClockwise) {
     int16_t sy_min = 32767, sy_max = -32768, sx_min = 32767, sx_max = -32768;
     for (uint16_t spin = 0; spin < 360; ++spin) {
         int16_t m[9];
-        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin], scene3_spin_angle_z[spin]);
+        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin],
+                        scene3_spin_angle_z[spin]);
         scene3_project(m);
         for (int v = 0; v < kScene3Vertices; ++v) {
             sy_min = std::min(sy_min, scene3_sy[v]), sy_max = std::max(sy_max, scene3_sy[v]);

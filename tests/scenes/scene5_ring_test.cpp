@@ -138,7 +138,8 @@ TEST_F(Scene5Ring, WholeAnimationStaysInRange) {
             };
             const Vec32 n = face_normal_16(p(v[0]), p(v[1]), p(v[2]), 0);
             if (face_test(p(v[0]), n, 0) <= 0) continue;
-            const int16_t i = light_intensity(-915, 150, scene5_distance, 8 * n.x, 8 * n.y, 8 * n.z);
+            const int16_t i =
+                light_intensity(-915, 150, scene5_distance, 8 * n.x, 8 * n.y, 8 * n.z);
             min_intensity = std::min<int>(min_intensity, i);
             max_intensity = std::max<int>(max_intensity, i);
         }

@@ -190,8 +190,10 @@ TEST_F(Scene6, SetUpShowsBothPalettesOverAnAllBackgroundScreen) {
     // of their own part of the palette.
     for (int r = 0; r < kScene6TextureRows; ++r)
         for (int c = 0; c < 256; ++c) {
-            ASSERT_EQ(scene6_rose_texture[256 * r + c], rose.pixels[320 * (r + 2) + c]) << r << "," << c;
-            ASSERT_EQ(scene6_letter_texture[256 * r + c], letter.pixels[320 * (r + 2) + c]) << r << "," << c;
+            ASSERT_EQ(scene6_rose_texture[256 * r + c], rose.pixels[320 * (r + 2) + c])
+                << r << "," << c;
+            ASSERT_EQ(scene6_letter_texture[256 * r + c], letter.pixels[320 * (r + 2) + c])
+                << r << "," << c;
             if (c < 100) {
                 EXPECT_GE(scene6_rose_texture[256 * r + c], 1) << r << "," << c;
                 EXPECT_LE(scene6_rose_texture[256 * r + c], 15) << r << "," << c;

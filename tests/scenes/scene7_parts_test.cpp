@@ -26,7 +26,8 @@ const Solid kSolids[] = {
     {"pyramid", scene7_hex_pyramid_vertices, kScene7PyramidVertices, scene7_hex_pyramid_faces,
      kScene7PyramidFaceBytes, 7},
     {"cube", scene7_cube_vertices, kScene7CubeVertices, scene7_cube_faces, kScene7CubeFaceBytes, 6},
-    {"prism", scene7_hex_prism_vertices, kScene7PrismVertices, scene7_hex_prism_faces, kScene7PrismFaceBytes, 8},
+    {"prism", scene7_hex_prism_vertices, kScene7PrismVertices, scene7_hex_prism_faces,
+     kScene7PrismFaceBytes, 8},
 };
 
 // Faces as lists of vertex indices, any negative byte closing one.
@@ -34,10 +35,8 @@ std::vector<std::vector<int>> faces_of(const Solid& s) {
     std::vector<std::vector<int>> faces(1);
     for (int b = 0; b < s.face_bytes; ++b) {
         const int8_t v = int8_t(s.faces[b]);
-        if (v < 0)
-            faces.emplace_back();
-        else
-            faces.back().push_back(v);
+        if (v < 0) faces.emplace_back();
+        else faces.back().push_back(v);
     }
     faces.pop_back();
     return faces;

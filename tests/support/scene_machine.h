@@ -140,9 +140,9 @@ void put_page(platform::Vga& vga, uint16_t page, const Pixels& pixels) {
 }
 
 // The machine as the main line hands it to the scenes: the state the program starts with,
-// pictures, tables, empty dirty rectangles, the keyboard handler, palette buffers, the unchained mode and the
-// retrace-locked interrupt. Its owner stops the interrupt on leaving (stop_interrupt or
-// hand_back), while the machine still stands.
+// pictures, tables, empty dirty rectangles, the keyboard handler, palette buffers, the unchained
+// mode and the retrace-locked interrupt. Its owner stops the interrupt on leaving (stop_interrupt
+// or hand_back), while the machine still stands.
 class SceneMachine {
 public:
     explicit SceneMachine(uint32_t rate) : machine(host, quiet_config()) {
