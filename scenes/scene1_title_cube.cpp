@@ -51,13 +51,6 @@ Vec16 halved_camera_point(int8_t vertex) {
 
 }  // namespace
 
-void scene1_hook() {
-    if (frame_clock != 1) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 64;
-}
-
 void scene1_textured_polygon(int16_t n, const int16_t* xs, const int16_t* ys, const int16_t* us,
                              const int16_t* vs, uint16_t page) {
     active_column_top = column_top_y;
@@ -162,6 +155,24 @@ uint8_t scene1_draw_cube(uint16_t t, uint16_t page) {
     return drawn;
 }
 
+// One frame: the cube drawn into the page, the page shown, the next page erased; false when
+// the scene's time is up.
+bool scene1_frame() {
+    dirty_rectangle_bookkeeping();
+    // Read once: the translation and the three angles all belong to the same tick.
+    scene1_draw_cube(frame_clock, display_start);
+    display_start = flip_ring_page(display_start);
+    erase_from_clean_page();
+    return frame_clock <= kScene1LastTick;
+}
+
+void scene1_hook() {
+    if (frame_clock != 1) return;
+    fade_first = 0;
+    fade_count = 255;
+    fade_steps = 64;
+}
+
 void scene1_tear_down() {
     dos_free(work_block);
     dos_free(routine_block);
@@ -170,14 +181,7 @@ void scene1_tear_down() {
 
 void scene1() {
     scene1_set_up();
-    for (;;) {
-        if (scene_escape_pressed()) break;
-        dirty_rectangle_bookkeeping();
-        // Read once: the translation and the three angles all belong to the same tick.
-        scene1_draw_cube(frame_clock, display_start);
-        display_start = flip_ring_page(display_start);
-        erase_from_clean_page();
-        if (frame_clock > kScene1LastTick) break;
+    while (!scene_escape_pressed() && scene1_frame()) {
     }
     scene1_tear_down();
 }

@@ -21,11 +21,12 @@ void scene1_hook();
 // Where the cube's centre stands at tick t: (560 - 2 t, 0, 1076).
 Vec16 scene1_translation(uint16_t t);
 
-// The three parts of scene1(), in the order it runs them.
+// The parts of scene1(), in the order it runs them.
 void scene1_set_up();
 // Draws the cube as it stands at tick t into the page at page; the set-up must have run.
 // Returns the faces that passed the face test, bit f for face f.
 uint8_t scene1_draw_cube(uint16_t t, uint16_t page);
+bool scene1_frame();
 void scene1_tear_down();
 
 // textured_column_polygon on the fixed column tables and always with the single-store

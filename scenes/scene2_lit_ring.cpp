@@ -29,14 +29,7 @@ void build_glow_ramp() {
 
 }  // namespace
 
-void scene2_hook() {
-    if (frame_clock != kScene2FadeTick) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 63;
-}
-
-void scene2() {
+void scene2_set_up() {
     scene2_allocate();
     set_map_mask(0x0F);
     blacken_far_colours();
@@ -49,21 +42,37 @@ void scene2() {
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
     for (int i = 0; i < 768; ++i) target_palette[i] = 0;
+}
 
-    for (;;) {
-        if (scene_escape_pressed()) break;
-        dirty_rectangle_bookkeeping();
-        // The clock is read afresh for each value, as the interrupt may tick in between.
-        const int16_t tx = scene2_translation_x(frame_clock);
-        const uint16_t a1 = uint16_t((3 * frame_clock) % 360);
-        const uint16_t a2 = uint16_t(frame_clock % 360);
-        const uint16_t a3 = uint16_t((frame_clock / 2) % 360);
-        scene2_transform_ring(tx, a1, a2, a3);
-        scene2_draw_faces(display_start);
+// One frame: the ring drawn into the page, the page shown, the next page erased; false when
+// the scene's time is up.
+bool scene2_frame() {
+    dirty_rectangle_bookkeeping();
+    // The clock is read afresh for each value, as the interrupt may tick in between.
+    const int16_t tx = scene2_translation_x(frame_clock);
+    const uint16_t a1 = uint16_t((3 * frame_clock) % 360);
+    const uint16_t a2 = uint16_t(frame_clock % 360);
+    const uint16_t a3 = uint16_t((frame_clock / 2) % 360);
+    scene2_transform_ring(tx, a1, a2, a3);
+    scene2_draw_faces(display_start);
 
-        display_start = flip_ring_page(display_start);
-        erase_from_clean_page();
-        if (frame_clock > kScene2LastTick) break;
+    display_start = flip_ring_page(display_start);
+    erase_from_clean_page();
+    return frame_clock <= kScene2LastTick;
+}
+
+void scene2_hook() {
+    if (frame_clock != kScene2FadeTick) return;
+    fade_first = 0;
+    fade_count = 255;
+    fade_steps = 63;
+}
+
+void scene2_tear_down() { scene2_release(); }
+
+void scene2() {
+    scene2_set_up();
+    while (!scene_escape_pressed() && scene2_frame()) {
     }
-    scene2_release();
+    scene2_tear_down();
 }

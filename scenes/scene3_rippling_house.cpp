@@ -37,15 +37,29 @@ namespace {
 // A 16-bit product over 100, truncated toward zero.
 int16_t per_100(int16_t a, int16_t b) { return div16(mul16(a, b), 100); }
 
+FarPtr wave_a_block, wave_b_block;
+
 }  // namespace
 
-void scene3_hook() {
-    scene3_spin_index = uint16_t((scene3_spin_index + 1) % 360);
-    scene3_wave_phase_a = uint16_t((scene3_wave_phase_a + 2) % 360);
-    scene3_wave_phase_b = uint16_t((scene3_wave_phase_b + 359) % 360);
-    if (frame_clock % 5 != 0) return;
-    if (frame_clock < 100 && scene3_reveal_level < 16) ++scene3_reveal_level;
-    if (frame_clock > 900 && scene3_reveal_level > -1) --scene3_reveal_level;
+void scene3_set_up() {
+    fill_planes(0, 4u * kPageBytes, 0);
+
+    wave_a_block = dos_alloc(2u * kScene3WaveEntries);
+    wave_b_block = dos_alloc(2u * kScene3WaveEntries);
+    scene3_wave_a = reinterpret_cast<int16_t*>(far_address(wave_a_block));
+    scene3_wave_b = reinterpret_cast<int16_t*>(far_address(wave_b_block));
+    scene3_fill_waves(scene3_wave_a, scene3_wave_b);
+    scene3_build_sines();
+    for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
+
+    while (fade_steps != 0) idle_step();
+    screen_off();
+    scene3_set_palette();
+    screen_on();
+    scene3_build_angles();
+
+    scene_hook = scene3_hook;
+    frame_clock = 1;
 }
 
 void scene3_rotation(int16_t* m, uint16_t ax, uint16_t ay, uint16_t az) {
@@ -98,45 +112,41 @@ bool scene3_face_visible(uint16_t face) {
     return d > 0;
 }
 
-void scene3() {
-    fill_planes(0, 4u * kPageBytes, 0);
+// One frame: the house rotated and projected, the last page shown, the next one cleared and
+// drawn; false when the scene's time is up.
+bool scene3_frame() {
+    // The hook moves these on in the interrupt; the frame works on one reading of each.
+    const uint16_t spin = scene3_spin_index;
+    const uint16_t phase_a = scene3_wave_phase_a, phase_b = scene3_wave_phase_b;
+    int16_t m[9];
+    scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin],
+                    scene3_spin_angle_z[spin]);
+    scene3_project(m);
 
-    const FarPtr wave_a_block = dos_alloc(2u * kScene3WaveEntries);
-    const FarPtr wave_b_block = dos_alloc(2u * kScene3WaveEntries);
-    scene3_wave_a = reinterpret_cast<int16_t*>(far_address(wave_a_block));
-    scene3_wave_b = reinterpret_cast<int16_t*>(far_address(wave_b_block));
-    scene3_fill_waves(scene3_wave_a, scene3_wave_b);
-    scene3_build_sines();
-    for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
+    scene3_page = flip_ring_page(scene3_page);
+    clear_page(scene3_page);
+    for (scene3_face = 0; scene3_face < kScene3Faces; ++scene3_face)
+        if (scene3_face_visible(scene3_face)) scene3_fill_face(phase_a, phase_b, scene3_page);
+    return frame_clock <= kScene3LastFrame;
+}
 
-    while (fade_steps != 0) idle_step();
-    screen_off();
-    scene3_set_palette();
-    screen_on();
-    scene3_build_angles();
+void scene3_hook() {
+    scene3_spin_index = uint16_t((scene3_spin_index + 1) % 360);
+    scene3_wave_phase_a = uint16_t((scene3_wave_phase_a + 2) % 360);
+    scene3_wave_phase_b = uint16_t((scene3_wave_phase_b + 359) % 360);
+    if (frame_clock % 5 != 0) return;
+    if (frame_clock < 100 && scene3_reveal_level < 16) ++scene3_reveal_level;
+    if (frame_clock > 900 && scene3_reveal_level > -1) --scene3_reveal_level;
+}
 
-    scene_hook = scene3_hook;
-    frame_clock = 1;
-    bool running = !scene_escape_pressed();
-
-    while (running) {
-        // The hook moves these on in the interrupt; the frame works on one reading of each.
-        const uint16_t spin = scene3_spin_index;
-        const uint16_t phase_a = scene3_wave_phase_a, phase_b = scene3_wave_phase_b;
-        int16_t m[9];
-        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin],
-                        scene3_spin_angle_z[spin]);
-        scene3_project(m);
-
-        scene3_page = flip_ring_page(scene3_page);
-        clear_page(scene3_page);
-        for (scene3_face = 0; scene3_face < kScene3Faces; ++scene3_face)
-            if (scene3_face_visible(scene3_face)) scene3_fill_face(phase_a, phase_b, scene3_page);
-
-        if (frame_clock > kScene3LastFrame) break;
-        if (scene_escape_pressed()) running = false;
-    }
-
+void scene3_tear_down() {
     dos_free(wave_b_block);
     dos_free(wave_a_block);
+}
+
+void scene3() {
+    scene3_set_up();
+    while (!scene_escape_pressed() && scene3_frame()) {
+    }
+    scene3_tear_down();
 }

@@ -56,7 +56,11 @@ void scene3_fill_waves(int16_t* a, int16_t* b);  // kScene3WaveEntries each
 void scene3_build_angles();
 void scene3_set_palette();  // entries 64..255
 
+// The parts of scene3(), in the order it runs them.
+void scene3_set_up();
+bool scene3_frame();
 void scene3_hook();
+void scene3_tear_down();
 
 // The nine terms at scale 100 for the three angles.
 void scene3_rotation(int16_t* m, uint16_t ax, uint16_t ay, uint16_t az);

@@ -60,13 +60,6 @@ int16_t clamp_shade_depth(int16_t d) {
 
 }  // namespace
 
-void scene4_hook() {
-    if (frame_clock != kScene4FadeTick) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 63;
-}
-
 void scene4_set_up() {
     for (int i = 0; i < kScene4PyramidVertices * 3; ++i)
         pyramid_vertices[i] = scene4_pyramid_vertices[i];
@@ -256,6 +249,36 @@ void scene4_erase_page() {
     }
 }
 
+// One frame: the object drawn into the page, the page shown, the next page erased, and at
+// its time the change from the pyramid to the solid; false when the scene's time is up.
+bool scene4_frame() {
+    dirty_rectangle_bookkeeping();
+    // Each step reads the clock for itself, as the interrupt may move it in between.
+    scene4_depth(frame_clock);
+    scene4_display(frame_clock);
+    scene4_path(frame_clock);
+    scene4_bounce(frame_clock);
+    scene4_angles(frame_clock);
+    scene4_draw_object(display_start);
+    display_start = flip_ring_page(display_start);
+    scene4_erase_page();
+    if (scene4_pass == 0 && frame_clock > kScene4PassChangeTick) {
+        scene4_pass = 1;
+        screen_off();
+        wait_fresh_frame();
+        // frame_clock goes on: the solid's motion starts where the formulas stand now.
+        scene4_pass_set_up();
+    }
+    return frame_clock <= kScene4LastTick;
+}
+
+void scene4_hook() {
+    if (frame_clock != kScene4FadeTick) return;
+    fade_first = 0;
+    fade_count = 255;
+    fade_steps = 63;
+}
+
 void scene4_tear_down() {
     dos_free(work_block);
     dos_free(shaded_routine_block);
@@ -265,26 +288,7 @@ void scene4_tear_down() {
 
 void scene4() {
     scene4_set_up();
-    for (;;) {
-        if (scene_escape_pressed()) break;
-        dirty_rectangle_bookkeeping();
-        // Each step reads the clock for itself, as the interrupt may move it in between.
-        scene4_depth(frame_clock);
-        scene4_display(frame_clock);
-        scene4_path(frame_clock);
-        scene4_bounce(frame_clock);
-        scene4_angles(frame_clock);
-        scene4_draw_object(display_start);
-        display_start = flip_ring_page(display_start);
-        scene4_erase_page();
-        if (scene4_pass == 0 && frame_clock > kScene4PassChangeTick) {
-            scene4_pass = 1;
-            screen_off();
-            wait_fresh_frame();
-            // frame_clock goes on: the solid's motion starts where the formulas stand now.
-            scene4_pass_set_up();
-        }
-        if (frame_clock > kScene4LastTick) break;
+    while (!scene_escape_pressed() && scene4_frame()) {
     }
     scene4_tear_down();
 }

@@ -50,4 +50,5 @@ void scene4_angles(uint16_t t);
 void scene4_draw_object(uint16_t page);
 // Clears the erase rectangle to colour 0 on the page at display_start.
 void scene4_erase_page();
+bool scene4_frame();
 void scene4_tear_down();

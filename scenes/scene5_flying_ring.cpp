@@ -32,6 +32,8 @@ constexpr int16_t kLightOffsetY = 150;
 
 FarPtr left_block, right_block, vertex_block, face_block;
 int16_t current_depth;  // scene5_distance as the last transform read it
+// The page being drawn. The first is drawn without clearing: the scene before leaves it black.
+uint16_t drawn_page = 0;
 
 // Angles run 0..360: 360 itself is a valid table index and stays.
 int16_t wrap_angle(int16_t angle) {
@@ -91,24 +93,8 @@ void scene5_build_ring_faces(uint16_t* out) {
     }
 }
 
-void scene5_hook() {
-    const uint16_t f = frame_clock;
-    if (f < 100) {
-        scene5_distance = int16_t(scene5_distance + 6);
-    } else if (f < 222) {
-        scene5_distance = int16_t(scene5_distance - 1);
-    } else if (f < 582) {
-        scene5_angle_b = wrap_angle(int16_t(scene5_angle_b - 1));
-        scene5_angle_c = wrap_angle(int16_t(scene5_angle_c + 2));
-        scene5_angle_a = wrap_angle(int16_t(scene5_angle_a + 1));
-    } else if (f < 762) {
-        scene5_angle_b = int16_t(scene5_angle_b + 1);  // 90 to 270: never needs a wrap
-    } else if (scene5_distance > kStartDistance) {
-        scene5_distance = int16_t(scene5_distance - 4);
-    }
-}
-
 void scene5_set_up() {
+    drawn_page = 0;
     left_block = dos_alloc(kRingRows * sizeof(int16_t));
     right_block = dos_alloc(kRingRows * sizeof(int16_t));
     vertex_block = dos_alloc(kRingVertices * 3 * sizeof(int16_t));
@@ -179,6 +165,34 @@ void scene5_draw_faces(uint16_t page) {
     }
 }
 
+// One frame, unless the scene's time is up (then false): the ring moved and drawn, the page
+// shown, the next one cleared.
+bool scene5_frame() {
+    if (frame_clock > kScene5LastTick) return false;
+    scene5_transform();
+    scene5_draw_faces(drawn_page);
+    drawn_page = flip_ring_page(drawn_page);
+    clear_page(drawn_page);
+    return true;
+}
+
+void scene5_hook() {
+    const uint16_t f = frame_clock;
+    if (f < 100) {
+        scene5_distance = int16_t(scene5_distance + 6);
+    } else if (f < 222) {
+        scene5_distance = int16_t(scene5_distance - 1);
+    } else if (f < 582) {
+        scene5_angle_b = wrap_angle(int16_t(scene5_angle_b - 1));
+        scene5_angle_c = wrap_angle(int16_t(scene5_angle_c + 2));
+        scene5_angle_a = wrap_angle(int16_t(scene5_angle_a + 1));
+    } else if (f < 762) {
+        scene5_angle_b = int16_t(scene5_angle_b + 1);  // 90 to 270: never needs a wrap
+    } else if (scene5_distance > kStartDistance) {
+        scene5_distance = int16_t(scene5_distance - 4);
+    }
+}
+
 void scene5_tear_down() {
     dos_free(face_block);
     dos_free(vertex_block);
@@ -189,15 +203,7 @@ void scene5_tear_down() {
 
 void scene5() {
     scene5_set_up();
-    // The first page is drawn without clearing: the scene before leaves it black.
-    uint16_t page = 0;
-    for (;;) {
-        if (scene_escape_pressed()) break;
-        if (frame_clock > kScene5LastTick) break;
-        scene5_transform();
-        scene5_draw_faces(page);
-        page = flip_ring_page(page);
-        clear_page(page);
+    while (!scene_escape_pressed() && scene5_frame()) {
     }
     scene5_tear_down();
 }

@@ -44,6 +44,7 @@ void scene5_set_up();
 void scene5_transform();
 // Draws the visible faces of the last transform into the page at page.
 void scene5_draw_faces(uint16_t page);
+bool scene5_frame();
 void scene5_tear_down();
 
 // One face's edge into the ring's row tables: as row_edge, with 32-bit clipping products, but an

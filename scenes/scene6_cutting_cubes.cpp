@@ -90,12 +90,6 @@ void collect_faces(Scene6Cube& cube) {
 
 }  // namespace
 
-void scene6_hook() {
-    if (frame_clock != kScene6BrightenTick) return;
-    fade_first = 1;
-    fade_count = 255;
-}
-
 void scene6_run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value) {
     for (uint16_t i = 0; i < kScene6ClearSpanBytes && routine[i] == kScene6StoreWord; ++i) {
         video_write(destination, uint8_t(value));
@@ -305,6 +299,20 @@ void scene6_show_and_erase() {
     scene6_erase(display_start);
 }
 
+// One frame: both cubes drawn and repaired, the page shown, the other page erased; false
+// when the scene's time is up.
+bool scene6_frame() {
+    scene6_draw_frame();
+    scene6_show_and_erase();
+    return frame_clock <= kScene6LastTick;
+}
+
+void scene6_hook() {
+    if (frame_clock != kScene6BrightenTick) return;
+    fade_first = 1;
+    fade_count = 255;
+}
+
 void scene6_tear_down() {
     dos_free(texture_b_block);
     dos_free(texture_a_block);
@@ -317,11 +325,7 @@ void scene6_tear_down() {
 
 void scene6() {
     scene6_set_up();
-    for (;;) {
-        if (scene_escape_pressed()) break;
-        scene6_draw_frame();
-        scene6_show_and_erase();
-        if (frame_clock > kScene6LastTick) break;
+    while (!scene_escape_pressed() && scene6_frame()) {
     }
     scene6_tear_down();
 }

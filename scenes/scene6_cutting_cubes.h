@@ -60,6 +60,7 @@ void scene6_draw_frame();
 // Shows the page, waits for the next frame, turns to the other page and erases there what
 // the previous frame drew.
 void scene6_show_and_erase();
+bool scene6_frame();
 void scene6_tear_down();
 
 // The frame's pieces, each reading frame_clock afresh.

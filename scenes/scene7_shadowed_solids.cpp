@@ -265,14 +265,29 @@ void set_object(Scene7Object& object, const int8_t* vertices, int16_t count, con
 
 }  // namespace
 
-void scene7_hook() {
-    if (frame_clock == 5) {
-        fade_first = 1;
-        fade_count = 255;
-        fade_steps = 63;
-    } else if (frame_clock == 780) {
-        fade_steps = 63;
-    }
+void scene7_set_up() {
+    for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
+        pyramid_vertices[i] = scene7_hex_pyramid_vertices[i];
+    for (int i = 0; i < kScene7PyramidFaceBytes; ++i)
+        pyramid_faces[i] = scene7_hex_pyramid_faces[i];
+    for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = scene7_cube_vertices[i];
+    for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = scene7_cube_faces[i];
+    for (int i = 0; i < kScene7PrismVertices * 3; ++i)
+        prism_vertices[i] = scene7_hex_prism_vertices[i];
+    for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = scene7_hex_prism_faces[i];
+    scene7_phase = 0;
+    scene7_swing_offset = 100;
+    scene7_last_swing_x = 0;
+    allocate_buffers();
+    prepare_wall();
+
+    Scene7Object& pyramid = scene7_objects[0];
+    Scene7Object& other = scene7_objects[1];
+    pyramid.x = 0, pyramid.y = 0, pyramid.z = 5;
+    other.x = 0, other.y = 0, other.z = -450;
+    scene_hook = scene7_hook;
+    frame_clock = 0;
+    scene7_choose_objects();
 }
 
 void scene7_choose_objects() {
@@ -330,39 +345,35 @@ int scene7_motion(uint16_t fc) {
     return fc > kScene7LastFrame ? 2 : 0;
 }
 
-void scene7() {
-    for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
-        pyramid_vertices[i] = scene7_hex_pyramid_vertices[i];
-    for (int i = 0; i < kScene7PyramidFaceBytes; ++i)
-        pyramid_faces[i] = scene7_hex_pyramid_faces[i];
-    for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = scene7_cube_vertices[i];
-    for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = scene7_cube_faces[i];
-    for (int i = 0; i < kScene7PrismVertices * 3; ++i)
-        prism_vertices[i] = scene7_hex_prism_vertices[i];
-    for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = scene7_hex_prism_faces[i];
-    scene7_phase = 0;
-    scene7_swing_offset = 100;
-    scene7_last_swing_x = 0;
-    allocate_buffers();
-    prepare_wall();
+// One frame: the solids and their shadows drawn into the page, the page shown, the next page
+// erased, the motion moved on; false when the scene's time is up.
+bool scene7_frame() {
+    draw_frame();
+    display_start = flip_ring_page(display_start);
+    erase_from_clean_page();
+    const int next = scene7_motion(frame_clock);
+    if (next == 1) scene7_choose_objects();
+    return next != 2;
+}
 
-    Scene7Object& pyramid = scene7_objects[0];
-    Scene7Object& other = scene7_objects[1];
-    pyramid.x = 0, pyramid.y = 0, pyramid.z = 5;
-    other.x = 0, other.y = 0, other.z = -450;
-    scene_hook = scene7_hook;
-    frame_clock = 0;
-
-    scene7_choose_objects();
-    for (;;) {
-        if (scene_escape_pressed()) break;
-        draw_frame();
-        display_start = flip_ring_page(display_start);
-        erase_from_clean_page();
-        const int next = scene7_motion(frame_clock);
-        if (next == 2) break;
-        if (next == 1) scene7_choose_objects();
+void scene7_hook() {
+    if (frame_clock == 5) {
+        fade_first = 1;
+        fade_count = 255;
+        fade_steps = 63;
+    } else if (frame_clock == 780) {
+        fade_steps = 63;
     }
+}
+
+void scene7_tear_down() {
     dos_free(point_block);
     dos_free(row_block);
+}
+
+void scene7() {
+    scene7_set_up();
+    while (!scene_escape_pressed() && scene7_frame()) {
+    }
+    scene7_tear_down();
 }

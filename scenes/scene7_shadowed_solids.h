@@ -48,10 +48,6 @@ extern uint8_t scene7_phase;
 extern uint16_t scene7_swing_offset;
 extern int16_t scene7_last_swing_x;
 
-// Starts the white-to-picture fade at frame_clock 5 and the green-to-blue fade of the range
-// set at the phase switch at frame_clock 780.
-void scene7_hook();
-
 // Darkens the polygon on the page: every pixel of its spans loses bit 5 of its colour index.
 // Uses the active row tables; rows are clipped, columns only clamped.
 void scene7_shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page);
@@ -63,3 +59,11 @@ int scene7_motion(uint16_t fc);
 
 // The object choice for the current phase (set-up step 16 and the switch to phase 1).
 void scene7_choose_objects();
+
+// The parts of scene7(), in the order it runs them.
+void scene7_set_up();
+bool scene7_frame();
+// Starts the white-to-picture fade at frame_clock 5 and the green-to-blue fade of the range
+// set at the phase switch at frame_clock 780.
+void scene7_hook();
+void scene7_tear_down();
