@@ -71,13 +71,17 @@ Vec16 transform_vertex(const int16_t* m, Vec16 v, Vec16 t) {
             int16_t(rotate_q15(m + 6, v.x, v.y, v.z) + t.z)};
 }
 
-int16_t project_sx(int16_t x, int16_t depth) {
-    return int16_t(div32_16(mul32(480, x), depth) + 160);
+int16_t project_x(int16_t x, int32_t depth, int16_t scale) {
+    return int16_t(div32(mul32(scale, x), depth) + kScreenCentreX);
 }
 
-int16_t project_sy(int16_t y, int16_t depth) {
-    return int16_t(100 - div32_16(mul32(400, y), depth));
+int16_t project_y(int16_t y, int32_t depth, int16_t scale) {
+    return int16_t(kScreenCentreY - div32(mul32(scale, y), depth));
 }
+
+int16_t project_sx(int16_t x, int16_t depth) { return project_x(x, depth, kProjectionScaleX); }
+
+int16_t project_sy(int16_t y, int16_t depth) { return project_y(y, depth, kProjectionScaleY); }
 
 Vec16 halve_point(Vec16 p) { return {int16_t(p.x >> 1), int16_t(p.y >> 1), int16_t(p.z >> 1)}; }
 

@@ -22,7 +22,10 @@ int16_t scene7_last_swing_x;
 
 namespace {
 
-constexpr int16_t kEyeDistance = 600;    // the viewer sits at z = -600
+constexpr int16_t kEyeDistance = 600;   // the viewer sits at z = -600
+constexpr int16_t kScene7ScaleX = 288;  // the scene's projection: 288 across, 240 down
+constexpr int16_t kScene7ScaleY = 240;
+constexpr int kWallDepthShift = 10;      // shadows are seen on the wall at depth 1,024
 constexpr int16_t kShadowLightX = -315;  // shadow_light = (-315, 150, -900)
 constexpr int16_t kShadowLightY = 150;
 constexpr int16_t kShadowLightZ = -900;
@@ -148,8 +151,8 @@ void transform_object(Scene7Object& object) {
         // Both depths stay well above 0 at frame rate (the nearest vertex is 30 units in front
         // of the eye); only a drawing many frames late could put a vertex on the eye's plane.
         const int32_t depth = nonzero(int32_t(cz) + kEyeDistance);
-        screen_x[i] = int16_t(div32(288 * int32_t(cx), depth) + 160);
-        screen_y[i] = int16_t(100 - div32(240 * int32_t(cy), depth));
+        screen_x[i] = project_x(cx, depth, kScene7ScaleX);
+        screen_y[i] = project_y(cy, depth, kScene7ScaleY);
         // The vertex's shadow from shadow_light on the wall, seen at the wall's depth 1,024.
         const int32_t light_depth = nonzero(int32_t(cz) - kShadowLightZ);
         const int32_t wall_x =
@@ -158,8 +161,8 @@ void transform_object(Scene7Object& object) {
         const int32_t wall_y =
             div32(kShadowPlaneDistance * (int32_t(cy) - kShadowLightY), light_depth) +
             kShadowLightY;
-        shadow_x[i] = int16_t(((wall_x * 288) >> 10) + 160);
-        shadow_y[i] = int16_t(100 - ((wall_y * 240) >> 10));
+        shadow_x[i] = int16_t(((wall_x * kScene7ScaleX) >> kWallDepthShift) + kScreenCentreX);
+        shadow_y[i] = int16_t(kScreenCentreY - ((wall_y * kScene7ScaleY) >> kWallDepthShift));
     }
 }
 
