@@ -7,11 +7,16 @@
 #include "scenes/kit.h"
 #include "scenes/scenes.h"
 
+namespace {
+
+// x, y, z with y pointing down the screen.
 const int16_t scene3_vertices[kScene3Vertices][3] = {
     {-30, -50, -30}, {30, -50, -30}, {30, 60, -30}, {-30, 60, -30},  // front wall
     {-30, -50, 30},  {30, -50, 30},  {30, 60, 30},  {-30, 60, 30},   // back wall
     {0, -96, -30},   {0, -96, 30},   {0, -80, 30},  {0, -80, -30},   // fin top, ridge
 };
+
+}  // namespace
 
 // Roof slopes, the two sides of the ridge fin, gables, walls, floor.
 const uint8_t scene3_faces[kScene3Faces][4] = {

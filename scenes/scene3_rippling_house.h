@@ -42,7 +42,6 @@ extern uint16_t scene3_face;          // the face being scanned
 
 // The object: x, y, z with y pointing down the screen; faces of four vertex indices (a
 // triangle repeats its third), each with the centre of its colour band.
-extern const int16_t scene3_vertices[kScene3Vertices][3];
 extern const uint8_t scene3_faces[kScene3Faces][4];
 extern const uint8_t scene3_face_colour_base[kScene3Faces];
 

@@ -16,12 +16,13 @@
 #include "scenes/scenes.h"
 
 uint16_t scene4_pass;
-uint8_t scene4_screen_flag;
 int16_t scene4_tx, scene4_ty, scene4_tz;
 uint16_t scene4_a1, scene4_a2, scene4_a3;
-uint8_t* scene4_texture;
 
 namespace {
+
+uint8_t scene4_screen_flag;  // 1 while the scene holds the display off
+uint8_t* scene4_texture;
 
 constexpr uint8_t kLeavesPicture = 4;
 constexpr int kMostEntries = 8;       // the longest face, the hexagon, has six

@@ -15,7 +15,6 @@
 int16_t scene5_angle_a = 0, scene5_angle_b = 90, scene5_angle_c = 0;
 int16_t scene5_distance = 70;
 
-int16_t* scene5_ring_vertices;
 uint16_t* scene5_ring_faces;
 int16_t* scene5_row_left;
 int16_t* scene5_row_right;
@@ -26,6 +25,7 @@ int16_t scene5_screen_x[kRingVertices], scene5_screen_y[kRingVertices];
 
 namespace {
 
+int16_t* scene5_ring_vertices;
 constexpr int16_t kStartDistance = 70;
 constexpr int16_t kLightOffsetX = -915;  // the point lit is the ring's centre moved left and up
 constexpr int16_t kLightOffsetY = 150;

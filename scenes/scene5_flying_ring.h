@@ -19,7 +19,6 @@ extern int16_t scene5_distance;
 
 // The scene's storage while it runs: x, y, z of every vertex (vertex 10 s + i is slot i turned
 // by segment s), four vertex numbers per face (entry 20 i + s), the two row edge tables.
-extern int16_t* scene5_ring_vertices;
 extern uint16_t* scene5_ring_faces;
 extern int16_t* scene5_row_left;
 extern int16_t* scene5_row_right;

@@ -14,7 +14,10 @@
 #include "scenes/kit.h"
 #include "scenes/scenes.h"
 
-// Every face shows texels 0..99 in both directions, the whole of the picture's square.
+namespace {
+
+// Every face shows texels 0..99 in both directions, the whole of the picture's square. Corner
+// bytes are read as signed: a negative vertex byte ends a face.
 const uint8_t scene6_cube_faces[kScene6FaceBytes] = {
     0, 0, 99, 1, 0, 0, 2, 99, 0, 3, 99, 99, 0xFF,  //
     3, 0, 99, 2, 0, 0, 5, 99, 0, 6, 99, 99, 0xFF,  //
@@ -24,14 +27,19 @@ const uint8_t scene6_cube_faces[kScene6FaceBytes] = {
     6, 0, 99, 5, 0, 0, 4, 99, 0, 7, 99, 99, 0xFF,  //
 };
 
+}  // namespace
+
 Scene6Cube scene6_cubes[2];
 const uint8_t* scene6_rose_texture;
 const uint8_t* scene6_letter_texture;
 uint8_t* scene6_clear_span_routine;
-uint8_t* scene6_face_column_tops[kScene6TablePairs];
-uint8_t* scene6_face_column_bottoms[kScene6TablePairs];
 
 namespace {
+
+// Pair f of the first cube's face f; pair 8 is the scratch pair. Each points at entry 0 of a
+// 400-byte table, so entry -1 exists.
+uint8_t* scene6_face_column_tops[kScene6TablePairs];
+uint8_t* scene6_face_column_bottoms[kScene6TablePairs];
 
 constexpr uint8_t kRosePicture = 2;
 constexpr uint8_t kLetterPicture = 1;

@@ -24,9 +24,6 @@ constexpr uint16_t kScene6ClearSpanBytes = 42;
 constexpr uint8_t kScene6StoreWord = 0xAB;  // the 16-bit string store the erase runs are made of
 constexpr uint16_t kScene6Background = 0x1010;  // colour 16 in both bytes of a store
 
-// Corner bytes are read as signed: a negative vertex byte ends a face.
-extern const uint8_t scene6_cube_faces[kScene6FaceBytes];
-
 // One cube as the frame left it.
 struct Scene6Cube {
     int16_t x = 0, y = 0, z = 0;
@@ -45,10 +42,6 @@ extern Scene6Cube scene6_cubes[2];
 extern const uint8_t* scene6_rose_texture;    // the rose, colours 1..16: the first cube
 extern const uint8_t* scene6_letter_texture;  // the letter, colours 17..255: the second cube
 extern uint8_t* scene6_clear_span_routine;
-// Pair f of the first cube's face f; pair 8 is the scratch pair. Each points at entry 0 of a
-// 400-byte table, so entry -1 exists.
-extern uint8_t* scene6_face_column_tops[kScene6TablePairs];
-extern uint8_t* scene6_face_column_bottoms[kScene6TablePairs];
 
 // When frame_clock is 800 widens the fader's range to entries 1..255.
 void scene6_hook();
