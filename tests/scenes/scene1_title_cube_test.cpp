@@ -32,24 +32,20 @@ struct Shown {
 // The machine as the main line hands it to the first scene: tables, keyboard handler, palette
 // buffers, the graphics mode, the fader as frame hook and the retrace-locked interrupt running.
 struct Scene1 : ::testing::Test {
-    scene_test::FrameHost host;
-    platform::Machine machine{host, scene_test::quiet_config()};
+    scene_test::SceneMachine pc{10000};
+    scene_test::FrameHost& host = pc.host;
+    platform::Machine& machine = pc.machine;
     Picture title, rose;
     std::vector<Shown> shown;
     bool record_pixels = true;
 
     void SetUp() override {
-        machine.make_current();
-        reset_demo_state();
-        scene_test::load_pictures();
-        scene_test::build_tables();
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
         title = scene_test::decode_checked(0);
         rose = scene_test::decode_checked(2);
         column_store_mode = 0;
-        scene_test::set_scene_mode();
-        ASSERT_TRUE(scene_test::start_interrupt(10000));
+        // The dirty rectangles as the program starts: all 0.
+        dirty_top = dirty_bottom = prev_dirty_top = prev_dirty_bottom = 0;
+        dirty_left = dirty_right = prev_dirty_left = prev_dirty_right = 0;
         retrace_ticks = 0;
         host.on_frame = [this](const platform::Frame& f) {
             Shown s;

@@ -1,6 +1,5 @@
 // Stand-in PCs for the rippling house: one in the unchained mode for the scan converter, and
-// one as the main line leaves it before the scenes (keyboard handler, palette buffers, the
-// fader as frame hook, the retrace-locked interrupt without sound), composed frames reported.
+// the shared scene machine for the whole scene.
 #pragma once
 #include <cstdint>
 
@@ -36,13 +35,10 @@ public:
     platform::Machine machine;
 };
 
-class ShowMachine : public ModeMachine {
+// The scene machine with the scene's own variables as the program starts.
+class ShowMachine : public scene_test::SceneMachine {
 public:
-    ShowMachine() {
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
-        scene_test::start_interrupt(11000);
-    }
+    ShowMachine() : SceneMachine(11000) { reset_scene3_state(); }
     ~ShowMachine() { scene_test::stop_interrupt(); }
     ShowMachine(const ShowMachine&) = delete;
     ShowMachine& operator=(const ShowMachine&) = delete;

@@ -128,22 +128,14 @@ struct Capture {
 // The machine as the main line hands it to a scene: tables, keyboard handler, palette buffers,
 // the graphics mode, the fader as frame hook and the retrace-locked interrupt running.
 struct Scene6 : ::testing::Test {
-    scene_test::FrameHost host;
-    platform::Machine machine{host, scene_test::quiet_config()};
+    scene_test::SceneMachine pc{10000};
+    scene_test::FrameHost& host = pc.host;
+    platform::Machine& machine = pc.machine;
     Picture rose, letter;
 
     void SetUp() override {
-        machine.make_current();
-        reset_demo_state();
-        scene_test::load_pictures();
-        scene_test::build_tables();
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
         rose = scene_test::decode_checked(2);
         letter = scene_test::decode_checked(1);
-        dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;
-        scene_test::set_scene_mode();
-        ASSERT_TRUE(scene_test::start_interrupt(10000));
         retrace_ticks = 0;
     }
     void TearDown() override { scene_test::hand_back(host); }
