@@ -72,7 +72,7 @@ void walk_row_spans(uint16_t page, uint8_t value, RowSpanStore store) {
         if (whole > 0) {
             // The processor stores long runs as 16-bit words, eight bytes a group; the bytes
             // written are the same.
-            port_out8(kSequencerData, 0x0F);
+            port_out8(kSequencerData, kAllPlanes);
             for (int16_t i = 1; i <= whole; ++i) store(uint16_t(row + first + i), value);
         }
         if (rp != 0) {

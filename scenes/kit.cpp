@@ -7,10 +7,6 @@
 #include "pc/pc.h"
 #include "render/polygon.h"
 
-namespace {
-constexpr uint8_t kAllPlanes = 0x0F;
-}
-
 const int16_t cube_vertex_table[kCubeVertexCount * 3] = {
     -127, -127, -127,  //
     -127, 127,  -127,  //

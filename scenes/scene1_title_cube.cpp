@@ -100,7 +100,7 @@ void scene1_set_up() {
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
 
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_write_mode(1);
     copy_video_bytes(0, kPageBytes, kPageBytes);
     copy_video_bytes(0, 2 * kPageBytes, kPageBytes);

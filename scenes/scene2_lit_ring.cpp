@@ -31,7 +31,7 @@ void build_glow_ramp() {
 
 void scene2_set_up() {
     scene2_allocate();
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     blacken_far_colours();
     scene_hook = scene2_hook;
     frame_clock = 0;

@@ -237,7 +237,7 @@ void scene4_draw_object(uint16_t page) {
 }
 
 void scene4_erase_page() {
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     // Whole words: an even width runs one byte past erase_right, zero over zero.
     const int16_t words = int16_t((int16_t(erase_right - erase_left) / 2) + 1);
     for (uint16_t row = erase_top; row < erase_end; ++row) {

@@ -151,7 +151,7 @@ void scene6_set_up() {
     uint8_t* picture = far_address(picture_block);
 
     screen_off();
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_display_start(kSetUpDisplayStart);
 
     // Entries 1..16 are the rose's, 17..255 the letter's.
@@ -292,7 +292,7 @@ void scene6_erase(uint16_t page) {
     if (!(erase_left < erase_right && erase_top < erase_end)) return;
     const uint16_t w = uint16_t((erase_right - erase_left) / 2 + 1);
     if (w >= kScene6ClearSpanBytes) return;
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     scene6_clear_span_routine[w] = kFarReturn;
     for (uint16_t row = erase_top; row < erase_end; ++row)
         scene6_run_clear_span_routine(scene6_clear_span_routine,

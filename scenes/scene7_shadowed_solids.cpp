@@ -121,7 +121,7 @@ void prepare_wall() {
     picture_to_planes(picture);
     dos_free(picture_block);
 
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_write_mode(1);
     copy_video_bytes(0, kPageBytes, kPageBytes);
     copy_video_bytes(0, kCleanPage, kPageBytes);

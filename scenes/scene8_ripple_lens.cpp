@@ -57,7 +57,7 @@ void draw_lens() {
 }
 
 void erase_lens() {
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_write_mode(1);
     for (uint16_t j = 0; j < uint16_t(kScene8LensRows); ++j) {
         const uint16_t line = uint16_t(offset_before_last + 80 * j);
