@@ -18,7 +18,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put(Bytes& b, std::initializer_list<uint8_t> bytes) { b.insert(b.end(), bytes); }
+void put(Bytes& b, std::initializer_list<uint8_t> bytes) {
+    for (const uint8_t v : bytes) b.push_back(v);
+}
 void put_tag(Bytes& b, const char* tag) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
 }

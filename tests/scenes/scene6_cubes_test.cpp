@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,12 @@ std::string compare_with_ray_cast(const std::vector<uint8_t>& pixels, const Pose
             if (!uniform) continue;
             ++*checked;
             const Surface s = surface_of_colour(pixels[320 * r + c]);
-            if (s != surface_of_side(e) && ++wrong <= 5)
-                faults += "(" + std::to_string(c) + ", " + std::to_string(r) + ") shows " +
-                          name(s) + ", expected " + name(surface_of_side(e)) + "\n";
+            if (s != surface_of_side(e) && ++wrong <= 5) {
+                std::ostringstream line;
+                line << "(" << c << ", " << r << ") shows " << name(s) << ", expected "
+                     << name(surface_of_side(e)) << "\n";
+                faults += line.str();
+            }
         }
     if (wrong > 5) faults += std::to_string(wrong - 5) + " more\n";
     return faults;
