@@ -22,7 +22,7 @@ int16_t shl16(int16_t v, int bits) { return int16_t(uint16_t(v) << bits); }
 void select_map_mask() { port_out8(kSequencerIndex, kSeqMapMask); }
 void map_mask_for_column(int16_t x) { port_out8(kSequencerData, uint8_t(1 << (x & 3))); }
 uint16_t column_destination(uint16_t page, uint8_t top, int16_t x) {
-    return uint16_t(page + 80 * top + (x >> 2));
+    return uint16_t(page + kBytesPerRow * top + (x >> 2));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "render/column_routine.h"
 
+#include "display/vga.h"
 #include "pc/pc.h"
 
 // clang-format off
@@ -56,12 +57,12 @@ void build_column_routine(uint8_t* buffer, ColumnTemplate t) {
         uint8_t* copy = buffer + s.prefix_length + s.length * k;
         for (int i = 0; i < s.length; ++i) copy[i] = code_templates[s.offset + i];
         if (s.displacement >= 0) {
-            const uint16_t d = uint16_t(80 * k);
+            const uint16_t d = uint16_t(kBytesPerRow * k);
             copy[s.displacement] = uint8_t(d);
             copy[s.displacement + 1] = uint8_t(d >> 8);
         }
         if (s.displacement2 >= 0) {
-            const uint16_t d = uint16_t(80 * k + kSavedLayerDistance);
+            const uint16_t d = uint16_t(kBytesPerRow * k + kSavedLayerDistance);
             copy[s.displacement2] = uint8_t(d);
             copy[s.displacement2 + 1] = uint8_t(d >> 8);
         }

@@ -57,7 +57,7 @@ void walk_row_spans(uint16_t page, uint8_t value, RowSpanStore store) {
         if (right > 319) right = 319;
         if (right <= left) continue;
         // Pixels left .. right - 1.
-        const uint16_t row = uint16_t(page + 80 * y);
+        const uint16_t row = uint16_t(page + kBytesPerRow * y);
         const int16_t first = int16_t(left >> 2), last = int16_t(right >> 2);
         const int lp = left & 3, rp = right & 3;
         if (first == last) {

@@ -131,7 +131,7 @@ void scene3_fill_face(uint16_t phase_a, uint16_t phase_b, uint16_t page) {
         // The plane bit sits in both nibbles; rotating it out of the top carries to the next
         // byte and brings it back as 11h.
         uint8_t mask = uint8_t(0x11 << (left & 3));
-        uint16_t offset = uint16_t(page + 80 * y + (left >> 2));
+        uint16_t offset = uint16_t(page + kBytesPerRow * y + (left >> 2));
         for (int16_t x = left; x <= right; ++x) {
             port_out8(kSequencerData, mask);
             video_write(offset, uint8_t(colour >> 16));

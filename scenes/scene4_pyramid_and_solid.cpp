@@ -241,7 +241,7 @@ void scene4_erase_page() {
     // Whole words: an even width runs one byte past erase_right, zero over zero.
     const int16_t words = int16_t((int16_t(erase_right - erase_left) / 2) + 1);
     for (uint16_t row = erase_top; row < erase_end; ++row) {
-        uint16_t o = uint16_t(display_start + 80 * row + erase_left);
+        uint16_t o = uint16_t(display_start + kBytesPerRow * row + erase_left);
         for (int16_t w = 0; w < words; ++w) {
             video_write(o, 0);
             video_write(uint16_t(o + 1), 0);

@@ -296,7 +296,8 @@ void scene6_erase(uint16_t page) {
     scene6_clear_span_routine[w] = kFarReturn;
     for (uint16_t row = erase_top; row < erase_end; ++row)
         scene6_run_clear_span_routine(scene6_clear_span_routine,
-                                      uint16_t(page + 80 * row + erase_left), kScene6Background);
+                                      uint16_t(page + kBytesPerRow * row + erase_left),
+                                      kScene6Background);
     scene6_clear_span_routine[w] = kScene6StoreWord;
 }
 

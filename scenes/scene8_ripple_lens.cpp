@@ -33,7 +33,7 @@ FarPtr picture_block, lens_block;
 uint16_t previous_offset, offset_before_last;
 
 uint16_t page_offset(int16_t x, int16_t y) {
-    return uint16_t(y * 80 + x / 4);  // x / 4 truncates toward zero
+    return uint16_t(y * kBytesPerRow + x / 4);  // x / 4 truncates toward zero
 }
 
 void draw_lens() {
@@ -46,7 +46,7 @@ void draw_lens() {
     for (int16_t c = first; c < end; ++c) {
         const int16_t x = int16_t(x0 + c);
         port_out8(kSequencerData, uint8_t(1 << (x & 3)));
-        uint16_t destination = uint16_t(display_start + y0 * 80 + x / 4);
+        uint16_t destination = uint16_t(display_start + y0 * kBytesPerRow + x / 4);
         const uint16_t* column = scene8_lens_table + c;
         for (int16_t r = 0; r < kScene8LensRows; ++r) {
             const uint16_t offset = uint16_t(corner + column[r * kScene8LensColumns]);
@@ -60,7 +60,7 @@ void erase_lens() {
     set_map_mask(kAllPlanes);
     set_write_mode(1);
     for (uint16_t j = 0; j < uint16_t(kScene8LensRows); ++j) {
-        const uint16_t line = uint16_t(offset_before_last + 80 * j);
+        const uint16_t line = uint16_t(offset_before_last + kBytesPerRow * j);
         copy_video_bytes(uint16_t(kCleanPage + line), uint16_t(display_start + line), kEraseBytes);
     }
     set_write_mode(0);
