@@ -1,5 +1,4 @@
-// Stand-in PCs for the rippling house: one in the unchained mode for the scan converter, and
-// the shared scene machine for the whole scene.
+// The shared scene machine for the rippling house, its own variables reset.
 #pragma once
 #include <cstdint>
 
@@ -19,29 +18,13 @@ inline void reset_scene3_state() {
     for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
 }
 
-class ModeMachine {
-public:
-    ModeMachine() : machine(host, scene_test::quiet_config()) {
-        machine.make_current();
-        reset_demo_state();
-        scene_test::set_scene_mode();
-        reset_scene3_state();
-    }
-    uint8_t pixel(uint16_t page, int x, int y) {
-        return scene_test::pixel(machine.vga(), page, x, y);
-    }
-
-    scene_test::FrameHost host;
-    platform::Machine machine;
-};
-
 // The scene machine with the scene's own variables as the program starts.
-class ShowMachine : public scene_test::SceneMachine {
+class Scene3Machine : public scene_test::SceneMachine {
 public:
-    ShowMachine() : SceneMachine(11000) { reset_scene3_state(); }
-    ~ShowMachine() { scene_test::stop_interrupt(); }
-    ShowMachine(const ShowMachine&) = delete;
-    ShowMachine& operator=(const ShowMachine&) = delete;
+    Scene3Machine() : SceneMachine(11000) { reset_scene3_state(); }
+    ~Scene3Machine() { scene_test::hand_back(host); }
+    Scene3Machine(const Scene3Machine&) = delete;
+    Scene3Machine& operator=(const Scene3Machine&) = delete;
 };
 
 }  // namespace scene3_test

@@ -17,7 +17,7 @@ struct Row {
 };
 
 struct Scene3Scan : ::testing::Test {
-    scene3_test::ModeMachine pc;
+    scene3_test::Scene3Machine pc;
     std::vector<int16_t> a = std::vector<int16_t>(kScene3WaveEntries);
     std::vector<int16_t> b = std::vector<int16_t>(kScene3WaveEntries);
 
