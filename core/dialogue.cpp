@@ -49,7 +49,10 @@ uint16_t start_up_dialogue() {
     switch (device_key) {
     case '1': device = 3; break;
     case '2': device = 1; break;
-    case '3': device = 1; high_rate = true; break;
+    case '3':
+        device = 1;
+        high_rate = true;
+        break;
     default: device = 0; break;
     }
 

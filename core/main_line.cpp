@@ -1,5 +1,6 @@
 #include "core/demo.h"
 #include "core/dialogue.h"
+#include "core/scene_order.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "display/palette.h"
@@ -44,6 +45,7 @@ void final_fade() {
 }
 
 int demo_main() {
+    reset_demo_state();
     set_picture_bank();
     const uint16_t rate = start_up_dialogue();
     locate_and_load_module();
@@ -69,7 +71,6 @@ int demo_main() {
     }
 
     for (const SceneRoutine scene : scene_sequence) {
-        if (!scene) continue;
         scene();
         if (abort_requested) break;
     }

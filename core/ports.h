@@ -33,3 +33,7 @@ constexpr uint8_t kPicEndOfInterrupt = 0x20;  // non-specific EOI
 constexpr uint16_t kKeyboardData = 0x60;
 constexpr uint16_t kSystemControlB = 0x61;
 constexpr uint8_t kKeyboardAcknowledge = 0x80;  // port B bit 7
+
+// Interrupt vectors.
+constexpr uint8_t kTimerVector = 8;     // IRQ 0
+constexpr uint8_t kKeyboardVector = 9;  // IRQ 1

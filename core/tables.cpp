@@ -2,6 +2,8 @@
 
 #include "pc/pc.h"
 
+namespace {
+
 // Sines of 0..90 degrees scaled by 32767, as stored in the program; they lie up to 2 below the
 // exact products and 90 degrees is 32766.
 const int16_t quarter_sine[91] = {
@@ -12,6 +14,8 @@ const int16_t quarter_sine[91] = {
     25819, 26167, 26507, 26839, 27163, 27479, 27786, 28085, 28375, 28657, 28930, 29194, 29449,
     29695, 29933, 30161, 30379, 30589, 30789, 30980, 31162, 31334, 31496, 31649, 31792, 31926,
     32050, 32164, 32268, 32363, 32447, 32522, 32587, 32641, 32686, 32721, 32746, 32761, 32766};
+
+}  // namespace
 
 int16_t* sine_table = nullptr;
 int16_t* cosine_table = nullptr;
@@ -33,7 +37,8 @@ void build_sine_table() {
         for (int j = 0; j < 90; ++j) {
             int16_t v = 0;
             switch (q) {
-            case 0: case 4: v = quarter_sine[j]; break;
+            case 0:
+            case 4: v = quarter_sine[j]; break;
             case 1: v = quarter_sine[90 - j]; break;
             case 2: v = int16_t(-quarter_sine[j]); break;
             default: v = int16_t(-quarter_sine[90 - j]); break;

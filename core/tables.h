@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-extern const int16_t quarter_sine[91];
-
 extern int16_t* sine_table;        // 451 entries, degrees 0..450, scale 32767
 extern int16_t* cosine_table;      // = sine_table + 90
 extern int16_t* sine_table_127;    // sine_table / 258

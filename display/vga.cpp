@@ -30,9 +30,9 @@ void set_unchained_mode() {
     modify_indexed(kGraphicsIndex, 0x06, 0x02, 0x00);   // chain odd/even off
     port_out16(kSequencerIndex, 0x0F02);                // Map Mask: all planes
     for (uint32_t offset = 0; offset < 64000; ++offset) video_write(uint16_t(offset), 0);
-    modify_indexed(kCrtcIndex, 0x09, 0x1F, 0x00);       // Maximum Scan Line bits 0..4
-    modify_indexed(kCrtcIndex, 0x14, 0x40, 0x00);       // doubleword mode off
-    modify_indexed(kCrtcIndex, 0x17, 0x00, 0x40);       // byte mode
+    modify_indexed(kCrtcIndex, 0x09, 0x1F, 0x00);  // Maximum Scan Line bits 0..4
+    modify_indexed(kCrtcIndex, 0x14, 0x40, 0x00);  // doubleword mode off
+    modify_indexed(kCrtcIndex, 0x17, 0x00, 0x40);  // byte mode
 }
 
 void set_max_scan_line(uint8_t value) { write_indexed(kCrtcIndex, 0x09, value); }
@@ -54,7 +54,9 @@ void restore_text_mode() { bios_set_mode(0x0003); }
 
 void set_map_mask(uint8_t planes) { write_indexed(kSequencerIndex, kSeqMapMask, planes); }
 
-void set_write_mode(uint8_t mode) { modify_indexed(kGraphicsIndex, kGcMode, 0x01, uint8_t(mode & 1)); }
+void set_write_mode(uint8_t mode) {
+    modify_indexed(kGraphicsIndex, kGcMode, 0x01, uint8_t(mode & 1));
+}
 
 void show_page() {
     interrupts_off();

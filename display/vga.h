@@ -4,7 +4,11 @@
 
 #include "core/ports.h"
 
+constexpr uint16_t kScreenWidth = 320;
+constexpr uint16_t kScreenHeight = 200;
+constexpr uint16_t kBytesPerRow = 80;  // four pixels per byte, one in each plane
 constexpr uint16_t kPageBytes = 16000;
+constexpr uint8_t kAllPlanes = 0x0F;  // Map Mask: all four planes
 constexpr uint16_t kCleanPage = 48000;
 
 void set_unchained_mode();

@@ -22,7 +22,7 @@ int16_t shl16(int16_t v, int bits) { return int16_t(uint16_t(v) << bits); }
 void select_map_mask() { port_out8(kSequencerIndex, kSeqMapMask); }
 void map_mask_for_column(int16_t x) { port_out8(kSequencerData, uint8_t(1 << (x & 3))); }
 uint16_t column_destination(uint16_t page, uint8_t top, int16_t x) {
-    return uint16_t(page + 80 * top + (x >> 2));
+    return uint16_t(page + kBytesPerRow * top + (x >> 2));
 }
 
 }  // namespace
@@ -241,10 +241,8 @@ void fill_squares_polygon(int16_t n, const int16_t* sx, const int16_t* sy, const
         r.base = squares_table[a >> 7];
         r.b = uint16_t(column_top_attr[1][c] + 0x8000);
         r.c = uint16_t(column_top_attr[2][c] + 0x8000);
-        r.b_step = uint16_t(
-            div16(int16_t(column_bottom_attr[1][c] - column_top_attr[1][c]), h));
-        r.c_step = uint16_t(
-            div16(int16_t(column_bottom_attr[2][c] - column_top_attr[2][c]), h));
+        r.b_step = uint16_t(div16(int16_t(column_bottom_attr[1][c] - column_top_attr[1][c]), h));
+        r.c_step = uint16_t(div16(int16_t(column_bottom_attr[2][c] - column_top_attr[2][c]), h));
         r.destination = column_destination(page, top, c);
         map_mask_for_column(c);
         const ColumnRoutineCut cut =

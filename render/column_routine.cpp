@@ -1,5 +1,6 @@
 #include "render/column_routine.h"
 
+#include "display/vga.h"
 #include "pc/pc.h"
 
 // clang-format off
@@ -30,8 +31,8 @@ namespace {
 
 constexpr ColumnTemplateShape kShapes[] = {
     {0, 16, 12, 10, -1, 2, {0x8E, 0xD8}},   // mov ds,ax
-    {17, 7, 5, 3, -1, 0, {0, 0}},
-    {25, 28, 18, 16, -1, 0, {0, 0}},
+    {17, 7, 5, 3, -1, 0, {0, 0}},           //
+    {25, 28, 18, 16, -1, 0, {0, 0}},        //
     {54, 21, 17, 10, 15, 2, {0x8E, 0xD8}},  // mov ds,ax
     {76, 36, 27, -1, -1, 2, {0x8E, 0xDB}},  // mov ds,bx
 };
@@ -56,12 +57,12 @@ void build_column_routine(uint8_t* buffer, ColumnTemplate t) {
         uint8_t* copy = buffer + s.prefix_length + s.length * k;
         for (int i = 0; i < s.length; ++i) copy[i] = code_templates[s.offset + i];
         if (s.displacement >= 0) {
-            const uint16_t d = uint16_t(80 * k);
+            const uint16_t d = uint16_t(kBytesPerRow * k);
             copy[s.displacement] = uint8_t(d);
             copy[s.displacement + 1] = uint8_t(d >> 8);
         }
         if (s.displacement2 >= 0) {
-            const uint16_t d = uint16_t(80 * k + kSavedLayerDistance);
+            const uint16_t d = uint16_t(kBytesPerRow * k + kSavedLayerDistance);
             copy[s.displacement2] = uint8_t(d);
             copy[s.displacement2 + 1] = uint8_t(d >> 8);
         }
@@ -119,8 +120,7 @@ void run_shade_span_routine(const uint8_t* routine, const ShadeSpanRegisters& r)
     }
 }
 
-void run_shaded_texture_span_routine(const uint8_t* routine,
-                                     const ShadedTextureSpanRegisters& r) {
+void run_shaded_texture_span_routine(const uint8_t* routine, const ShadedTextureSpanRegisters& r) {
     const ColumnTemplateShape& s = kShapes[2];
     uint16_t u = r.u, v = r.v, shade = r.shade;
     const uint8_t* copy = routine + s.prefix_length;

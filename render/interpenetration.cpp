@@ -61,12 +61,14 @@ void rows_copy(int16_t f, int16_t first, int16_t count) {
 }
 void rows_repair(const RepairFace& f, uint16_t page) { fill_row_spans(f.colour, page); }
 
+// clang-format off
 constexpr RepairForm kColumnForm = {1200, 480, 400, 0, 5, false, false,
                                     columns_use_face, columns_use_scratch, columns_copy,
                                     column_line, columns_repair};
 constexpr RepairForm kRowForm = {600, 288, 240, 1, 10, true, true,
                                  rows_use_face, rows_use_scratch, rows_copy,
                                  row_edge, rows_repair};
+// clang-format on
 
 int32_t add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -109,16 +111,20 @@ void set_extent(const RepairForm& form, int16_t n, const int16_t* values) {
 }
 int16_t& extent_min(const RepairForm& form) { return form.rows ? poly_min_y : poly_min_x; }
 int16_t& extent_max(const RepairForm& form) { return form.rows ? poly_max_y : poly_max_x; }
-int16_t face_min(const RepairForm& form, const RepairFace& f) { return form.rows ? f.min_y : f.min_x; }
-int16_t face_max(const RepairForm& form, const RepairFace& f) { return form.rows ? f.max_y : f.max_x; }
+int16_t face_min(const RepairForm& form, const RepairFace& f) {
+    return form.rows ? f.min_y : f.min_x;
+}
+int16_t face_max(const RepairForm& form, const RepairFace& f) {
+    return form.rows ? f.max_y : f.max_x;
+}
 int16_t along(const RepairForm& form, int16_t px, int16_t py) { return form.rows ? py : px; }
 
 // polygon_bounds clips the box of every polygon it lets through to the screen. A face whose
 // polygon it rejected keeps an unclipped box and no edge tables of its own: there is nothing
 // of it to repair, and its box would reach outside the tables.
 bool drawn_on_screen(const RepairFace& f) {
-    return f.min_x >= 0 && f.max_x <= 319 && f.min_x <= f.max_x && f.min_y >= 0 &&
-           f.max_y <= 199 && f.min_y <= f.max_y;
+    return f.min_x >= 0 && f.max_x <= 319 && f.min_x <= f.max_x && f.min_y >= 0 && f.max_y <= 199 &&
+           f.min_y <= f.max_y;
 }
 
 bool boxes_overlap(const RepairFace& f, const RepairFace& g) {
@@ -201,9 +207,8 @@ void fixup(const RepairForm& form, const RepairFace* a, int16_t a_faces, const R
                 interpenetration_cut_points(f, g, form.eye, form.scale_x, form.scale_y, cut);
             const Plane plane = plane_of(g);
             if (plane.det == 0) continue;
-            const PairResult result = count == 2
-                                          ? repair_cut(form, f, fi, g, plane, cut, page)
-                                          : repair_whole(form, f, fi, g, plane, page);
+            const PairResult result = count == 2 ? repair_cut(form, f, fi, g, plane, cut, page)
+                                                 : repair_whole(form, f, fi, g, plane, page);
             if (result == PairResult::NextF) break;
         }
     }

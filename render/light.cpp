@@ -9,8 +9,8 @@ int16_t light_intensity(int16_t px, int16_t py, int16_t pz, int32_t nx, int32_t 
     const int32_t ly = int16_t(light_position[1] - py);
     const int32_t lz = int16_t(light_position[2] - pz);
     // Products keep their low 32 bits; sums wrap.
-    const int32_t dot = int32_t(uint32_t(mul32(nx, lx)) + uint32_t(mul32(ny, ly)) +
-                                uint32_t(mul32(nz, lz)));
+    const int32_t dot =
+        int32_t(uint32_t(mul32(nx, lx)) + uint32_t(mul32(ny, ly)) + uint32_t(mul32(nz, lz)));
     const int32_t ll = int32_t(uint32_t(mul32(lx, lx) >> 11) + uint32_t(mul32(ly, ly) >> 11) +
                                uint32_t(mul32(lz, lz) >> 11));
     const int32_t nn = int32_t(uint32_t(mul32(nx, nx) >> 9) + uint32_t(mul32(ny, ny) >> 9) +

@@ -29,8 +29,7 @@ uint8_t* const column_bottom_u = bottom_u + 1;
 uint8_t* const column_bottom_v = bottom_v + 1;
 uint8_t* const column_bottom_shade = bottom_shade + 1;
 int16_t* const column_top_attr[3] = {top_attr[0] + 1, top_attr[1] + 1, top_attr[2] + 1};
-int16_t* const column_bottom_attr[3] = {bottom_attr[0] + 1, bottom_attr[1] + 1,
-                                        bottom_attr[2] + 1};
+int16_t* const column_bottom_attr[3] = {bottom_attr[0] + 1, bottom_attr[1] + 1, bottom_attr[2] + 1};
 
 int16_t polygon_bounds(int16_t n, const int16_t* sx, const int16_t* sy) {
     poly_min_x = poly_max_x = sx[0];

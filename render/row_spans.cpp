@@ -49,7 +49,7 @@ void row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
 }
 
-void fill_row_spans(uint8_t colour, uint16_t page) {
+void walk_row_spans(uint16_t page, uint8_t value, RowSpanStore store) {
     port_out8(kSequencerIndex, kSeqMapMask);
     for (int16_t y = poly_max_y; y > poly_min_y; --y) {  // the box's top row is not filled
         int16_t left = active_row_left[y], right = active_row_right[y];
@@ -57,30 +57,32 @@ void fill_row_spans(uint8_t colour, uint16_t page) {
         if (right > 319) right = 319;
         if (right <= left) continue;
         // Pixels left .. right - 1.
-        const uint16_t row = uint16_t(page + 80 * y);
+        const uint16_t row = uint16_t(page + kBytesPerRow * y);
         const int16_t first = int16_t(left >> 2), last = int16_t(right >> 2);
         const int lp = left & 3, rp = right & 3;
         if (first == last) {
             // Bit 4 of the mask falls outside the four planes and is ignored.
             port_out8(kSequencerData, uint8_t(0x10 + (1 << rp) - (1 << lp)));
-            video_write(uint16_t(row + first), colour);
+            store(uint16_t(row + first), value);
             continue;
         }
         port_out8(kSequencerData, uint8_t(0x10 - (1 << lp)));
-        video_write(uint16_t(row + first), colour);
+        store(uint16_t(row + first), value);
         const int16_t whole = int16_t(last - first - 1);
         if (whole > 0) {
             // The processor stores long runs as 16-bit words, eight bytes a group; the bytes
             // written are the same.
-            port_out8(kSequencerData, 0x0F);
-            for (int16_t i = 1; i <= whole; ++i) video_write(uint16_t(row + first + i), colour);
+            port_out8(kSequencerData, kAllPlanes);
+            for (int16_t i = 1; i <= whole; ++i) store(uint16_t(row + first + i), value);
         }
         if (rp != 0) {
             port_out8(kSequencerData, uint8_t((1 << rp) - 1));
-            video_write(uint16_t(row + last), colour);
+            store(uint16_t(row + last), value);
         }
     }
 }
+
+void fill_row_spans(uint8_t colour, uint16_t page) { walk_row_spans(page, colour, video_write); }
 
 void fill_flat_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint8_t colour,
                        uint16_t page) {

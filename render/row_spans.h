@@ -12,7 +12,12 @@ extern int16_t* active_row_right;
 // y1 <= y2, else into active_row_left; x is not clipped.
 void row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
-// Fills rows poly_max_y down to poly_min_y + 1, pixels max(0, left) .. min(319, right) - 1.
+// Walks rows poly_max_y down to poly_min_y + 1, pixels max(0, left) .. min(319, right) - 1:
+// sets the Map Mask for each byte's pixels and hands the byte's offset and value to store.
+using RowSpanStore = void (*)(uint16_t offset, uint8_t value);
+void walk_row_spans(uint16_t page, uint8_t value, RowSpanStore store);
+
+// The spans in one colour.
 void fill_row_spans(uint8_t colour, uint16_t page);
 
 // polygon_bounds, row_edge for every edge (corners clockwise on the screen), then the spans.

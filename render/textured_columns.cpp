@@ -15,8 +15,8 @@ uint8_t column_store_mode;
 uint8_t* texture_column_routine;
 uint8_t* texture_column_routine_dual;
 
-void textured_column_edge(int16_t xa, int16_t ya, int16_t xb, int16_t yb, int16_t ua,
-                          int16_t va, int16_t ub, int16_t vb) {
+void textured_column_edge(int16_t xa, int16_t ya, int16_t xb, int16_t yb, int16_t ua, int16_t va,
+                          int16_t ub, int16_t vb) {
     bool lower = false;
     if (xa > xb) {
         std::swap(xa, xb);
@@ -76,10 +76,10 @@ void textured_column_polygon(int16_t n, const int16_t* xs, const int16_t* ys, co
         r.v = uint16_t(column_top_attr[1][x]);
         r.u_step = uint16_t(div16(int16_t(column_bottom_attr[0][x] - column_top_attr[0][x]), h));
         r.v_step = uint16_t(div16(int16_t(column_bottom_attr[1][x] - column_top_attr[1][x]), h));
-        r.destination = uint16_t(page + 80 * top + (x >> 2));
+        r.destination = uint16_t(page + kBytesPerRow * top + (x >> 2));
         if (column_store_mode == 0) {
-            const ColumnRoutineCut cut =
-                cut_column_routine(texture_column_routine_dual, ColumnTemplate::DoubledTextureSpan, h);
+            const ColumnRoutineCut cut = cut_column_routine(texture_column_routine_dual,
+                                                            ColumnTemplate::DoubledTextureSpan, h);
             run_doubled_texture_span_routine(texture_column_routine_dual, r);
             mend_column_routine(cut);
         } else {
@@ -126,7 +126,7 @@ void restore_columns(uint16_t page) {
         const int16_t h = int16_t(bottom - top);
         port_out8(kSequencerData, uint8_t(1 << (x & 3)));
         // Rows top .. bottom - 1: one row fewer than the column routines draw.
-        uint16_t offset = uint16_t(page + 80 * top + (x >> 2));
+        uint16_t offset = uint16_t(page + kBytesPerRow * top + (x >> 2));
         for (int16_t row = 0; row < h; ++row, offset = uint16_t(offset + 80)) {
             video_read(uint16_t(offset + kSavedLayerDistance));
             video_write(offset, 0);

@@ -19,8 +19,8 @@ extern uint8_t* texture_column_routine_dual;
 // One edge into the active row tables and the u, v tables (column_top_attr[0..1] for an edge
 // running left to right, column_bottom_attr[0..1] for one running right to left). Corners
 // are screen points with whole-texel texture coordinates; clips at columns -1 and 319.
-void textured_column_edge(int16_t xa, int16_t ya, int16_t xb, int16_t yb, int16_t ua,
-                          int16_t va, int16_t ub, int16_t vb);
+void textured_column_edge(int16_t xa, int16_t ya, int16_t xb, int16_t yb, int16_t ua, int16_t va,
+                          int16_t ub, int16_t vb);
 
 // n corners clockwise on the screen (y downwards); page = display-memory offset of the page.
 void textured_column_polygon(int16_t n, const int16_t* xs, const int16_t* ys, const int16_t* us,

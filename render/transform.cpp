@@ -41,8 +41,8 @@ void build_rotation_matrix(int16_t* out, const int16_t* table, uint16_t a1, uint
     out[8] = p15(c1, c2);
 }
 
-void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine,
-                               uint16_t a, uint16_t b, uint16_t c) {
+void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine, uint16_t a,
+                               uint16_t b, uint16_t c) {
     const int16_t sa = sine[a], ca = cosine[a];
     const int16_t sb = sine[b], cb = cosine[b];
     const int16_t sc = sine[c], cc = cosine[c];
@@ -60,8 +60,8 @@ void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t*
 }
 
 int16_t rotate_q15(const int16_t* row, int16_t x, int16_t y, int16_t z) {
-    const uint32_t sum = uint32_t(mul32(row[0], x)) + uint32_t(mul32(row[1], y)) +
-                         uint32_t(mul32(row[2], z));
+    const uint32_t sum =
+        uint32_t(mul32(row[0], x)) + uint32_t(mul32(row[1], y)) + uint32_t(mul32(row[2], z));
     return int16_t(int32_t(sum) >> 15);
 }
 
@@ -71,21 +71,25 @@ Vec16 transform_vertex(const int16_t* m, Vec16 v, Vec16 t) {
             int16_t(rotate_q15(m + 6, v.x, v.y, v.z) + t.z)};
 }
 
-int16_t project_sx(int16_t x, int16_t depth) {
-    return int16_t(div32_16(mul32(480, x), depth) + 160);
+int16_t project_x(int16_t x, int32_t depth, int16_t scale) {
+    return int16_t(div32(mul32(scale, x), depth) + kScreenCentreX);
 }
 
-int16_t project_sy(int16_t y, int16_t depth) {
-    return int16_t(100 - div32_16(mul32(400, y), depth));
+int16_t project_y(int16_t y, int32_t depth, int16_t scale) {
+    return int16_t(kScreenCentreY - div32(mul32(scale, y), depth));
 }
 
-Vec16 halve_point(Vec16 p) {
-    return {int16_t(p.x >> 1), int16_t(p.y >> 1), int16_t(p.z >> 1)};
-}
+int16_t project_sx(int16_t x, int16_t depth) { return project_x(x, depth, kProjectionScaleX); }
+
+int16_t project_sy(int16_t y, int16_t depth) { return project_y(y, depth, kProjectionScaleY); }
+
+Vec16 halve_point(Vec16 p) { return {int16_t(p.x >> 1), int16_t(p.y >> 1), int16_t(p.z >> 1)}; }
 
 Vec32 face_normal_16(Vec16 p0, Vec16 p1, Vec16 p2, int shift) {
-    const int16_t e1x = int16_t(p1.x - p0.x), e1y = int16_t(p1.y - p0.y), e1z = int16_t(p1.z - p0.z);
-    const int16_t e2x = int16_t(p2.x - p0.x), e2y = int16_t(p2.y - p0.y), e2z = int16_t(p2.z - p0.z);
+    const int16_t e1x = int16_t(p1.x - p0.x), e1y = int16_t(p1.y - p0.y),
+                  e1z = int16_t(p1.z - p0.z);
+    const int16_t e2x = int16_t(p2.x - p0.x), e2y = int16_t(p2.y - p0.y),
+                  e2z = int16_t(p2.z - p0.z);
     const int16_t nx = int16_t(mul16(e1y, e2z) - mul16(e1z, e2y));
     const int16_t ny = int16_t(mul16(e1z, e2x) - mul16(e1x, e2z));
     const int16_t nz = int16_t(mul16(e1x, e2y) - mul16(e1y, e2x));

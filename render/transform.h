@@ -18,8 +18,8 @@ void build_rotation_matrix(int16_t* out, const int16_t* table, uint16_t a1, uint
                            uint16_t a3);
 
 // The same composition from the tables of amplitude 127, with 16-bit products and >> 7.
-void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine,
-                               uint16_t a, uint16_t b, uint16_t c);
+void build_rotation_matrix_127(int16_t* out, const int16_t* sine, const int16_t* cosine, uint16_t a,
+                               uint16_t b, uint16_t c);
 
 // One row of a Q15 matrix applied to (x, y, z): the 32-bit sum of three 32-bit products,
 // shifted right arithmetically by 15, low 16 bits.
@@ -29,8 +29,15 @@ int16_t rotate_q15(const int16_t* row, int16_t x, int16_t y, int16_t z);
 Vec16 transform_vertex(const int16_t* matrix, Vec16 vertex, Vec16 translation);
 
 // Screen column and row of a camera point at depth d (Z itself, or Z plus an eye distance):
-// sx = (480 X) / d + 160 and sy = 100 - (400 Y) / d, 32-bit products, quotients truncated
+// sx = (scale X) / d + 160 and sy = 100 - (scale Y) / d, 32-bit products, quotients truncated
 // towards zero and taken to 16 bits.
+constexpr int16_t kScreenCentreX = 160;
+constexpr int16_t kScreenCentreY = 100;
+int16_t project_x(int16_t x, int32_t depth, int16_t scale);
+int16_t project_y(int16_t y, int32_t depth, int16_t scale);
+// The scale most scenes use: 480 across, 400 down.
+constexpr int16_t kProjectionScaleX = 480;
+constexpr int16_t kProjectionScaleY = 400;
 int16_t project_sx(int16_t x, int16_t depth);
 int16_t project_sy(int16_t y, int16_t depth);
 

@@ -1,4 +1,4 @@
-#include "scenes/scene4.h"
+#include "scenes/scene4_pyramid_and_solid.h"
 
 // A hexagon at z = 127 and the apex at z = -127.
 const int16_t scene4_pyramid_vertices[kScene4PyramidVertices * 3] = {

@@ -3,20 +3,23 @@
 #include "pc/pc.h"
 #include "render/polygon.h"
 #include "render/row_spans.h"
-#include "scenes/scene7.h"
+#include "scenes/scene7_shadowed_solids.h"
 
 namespace {
 
+constexpr uint8_t kShadowBit = 0x20;  // the colour bit a shadow clears
+constexpr uint8_t kAllBits = 0xFF;
+
 // Reads the byte (loading the latches) and writes 0 through the bit mask: only bit 5 of the
 // planes the Map Mask enables takes the 0, every other bit comes back from the latches.
-void darken_byte(uint16_t offset) {
+void darken_byte(uint16_t offset, uint8_t zero) {
     (void)video_read(offset);
-    video_write(offset, 0);
+    video_write(offset, zero);
 }
 
 }  // namespace
 
-void shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page) {
+void scene7_shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page) {
     poly_min_x = poly_max_x = xs[0];
     poly_min_y = poly_max_y = ys[0];
     for (int16_t i = 1; i < n; ++i) {
@@ -47,34 +50,11 @@ void shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t pa
     for (int16_t i = 1; i < n; ++i) row_edge(xs[i - 1], ys[i - 1], xs[i], ys[i]);
     row_edge(xs[n - 1], ys[n - 1], xs[0], ys[0]);
 
+    // Pixels left .. right - 1 of each row, with the planes chosen as the span filler chooses
+    // them; only bit 5 passes the Bit Mask.
     port_out8(kGraphicsIndex, kGcBitMask);
-    port_out8(kGraphicsData, 0x20);
-    port_out8(kSequencerIndex, kSeqMapMask);
-    for (int16_t y = poly_max_y; y > poly_min_y; --y) {  // the box's top row is not darkened
-        int16_t left = active_row_left[y], right = active_row_right[y];
-        if (left < 0) left = 0;
-        if (right > 319) right = 319;
-        if (right <= left) continue;
-        // Pixels left .. right - 1, with the planes chosen as the span filler chooses them.
-        const uint16_t row = uint16_t(page + 80 * y);
-        const int16_t first = int16_t(left >> 2), last = int16_t(right >> 2);
-        const int lp = left & 3, rp = right & 3;
-        if (first == last) {
-            port_out8(kSequencerData, uint8_t(0x10 + (1 << rp) - (1 << lp)));
-            darken_byte(uint16_t(row + first));
-            continue;
-        }
-        port_out8(kSequencerData, uint8_t(0x10 - (1 << lp)));
-        darken_byte(uint16_t(row + first));
-        if (last - first - 1 > 0) {
-            port_out8(kSequencerData, 0x0F);
-            for (int16_t b = int16_t(first + 1); b < last; ++b) darken_byte(uint16_t(row + b));
-        }
-        if (rp != 0) {
-            port_out8(kSequencerData, uint8_t((1 << rp) - 1));
-            darken_byte(uint16_t(row + last));
-        }
-    }
+    port_out8(kGraphicsData, kShadowBit);
+    walk_row_spans(page, 0, darken_byte);
     port_out8(kGraphicsIndex, kGcBitMask);
-    port_out8(kGraphicsData, 0xFF);
+    port_out8(kGraphicsData, kAllBits);
 }

@@ -1,8 +1,6 @@
-// The eight scenes in the order the show plays them. A scene sets itself up, installs its
-// hook, draws until its time is up or Esc, and frees what it allocated.
+// The eight scenes. A scene sets itself up, installs its hook, draws until its time is up or
+// Esc, and frees what it allocated.
 #pragma once
-
-using SceneRoutine = void (*)();
 
 void scene1();
 void scene2();
@@ -12,6 +10,3 @@ void scene5();
 void scene6();
 void scene7();
 void scene8();
-
-// Scenes not yet in the show are null and skipped.
-extern const SceneRoutine scene_sequence[8];

@@ -18,13 +18,13 @@
 #include "core/state.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "scenes/scene1.h"
-#include "scenes/scene2.h"
-#include "scenes/scene3.h"
-#include "scenes/scene4.h"
-#include "scenes/scene5.h"
-#include "scenes/scene6.h"
-#include "scenes/scene7.h"
+#include "scenes/scene1_title_cube.h"
+#include "scenes/scene2_lit_ring.h"
+#include "scenes/scene3_rippling_house.h"
+#include "scenes/scene4_pyramid_and_solid.h"
+#include "scenes/scene5_flying_ring.h"
+#include "scenes/scene6_cutting_cubes.h"
+#include "scenes/scene7_shadowed_solids.h"
 
 // The page's side (page.js), reached through Module.page.
 EM_JS(void, web_console, (const char* text, int length), {

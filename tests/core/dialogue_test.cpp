@@ -54,17 +54,18 @@ TEST(Dialogue, KeySequencesAndExactOutput) {
         {"E", true, 0xFFFF, 0, kDeviceMenu},
         {"12", false, 3, 21000,
          kDeviceMenu + kEcho + "1" + "\nAt whitch port?\n\n2: At 220h\n4: At 240h\n" + kEcho + "2"},
-        {"1E", true, 0xFFFF, 0, kDeviceMenu + kEcho + "1" + "\nAt whitch port?\n\n2: At 220h\n4: At 240h\n"},
+        {"1E", true, 0xFFFF, 0,
+         kDeviceMenu + kEcho + "1" + "\nAt whitch port?\n\n2: At 220h\n4: At 240h\n"},
         // The plain Sound Blaster takes 5, drops it silently, then takes 3.
         {"22053", false, 1, 21000,
-         kDeviceMenu + kEcho + "2" + kSbPort + kEcho + "2" + kDma + kEcho + "0" + kRates + kEcho + "5" +
-             kEcho + "3"},
+         kDeviceMenu + kEcho + "2" + kSbPort + kEcho + "2" + kDma + kEcho + "0" + kRates + kEcho +
+             "5" + kEcho + "3"},
         {"3615", false, 1, 40000,
-         kDeviceMenu + kEcho + "3" + kSbPort + kEcho + "6" + kDma + kEcho + "1" + kRates + kHighRates +
-             kEcho + "5"},
+         kDeviceMenu + kEcho + "3" + kSbPort + kEcho + "6" + kDma + kEcho + "1" + kRates +
+             kHighRates + kEcho + "5"},
         {"3334", false, 1, 30000,
-         kDeviceMenu + kEcho + "3" + kSbPort + kEcho + "3" + kDma + kEcho + "3" + kRates + kHighRates +
-             kEcho + "4"},
+         kDeviceMenu + kEcho + "3" + kSbPort + kEcho + "3" + kDma + kEcho + "3" + kRates +
+             kHighRates + kEcho + "4"},
         {"220E", true, 0xFFFF, 0,
          kDeviceMenu + kEcho + "2" + kSbPort + kEcho + "2" + kDma + kEcho + "0" + kRates},
     };
@@ -96,7 +97,8 @@ TEST(Dialogue, ArgumentsAreRefusedBeforeTheMemoryCheck) {
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.output,
-              "Parameters neither needed nor accepted.\nBTW: We hadn't 3d-studio to create the objects in this demo.\n");
+              "Parameters neither needed nor accepted.\nBTW: We hadn't 3d-studio to create the "
+              "objects in this demo.\n");
 }
 
 TEST(Dialogue, MemoryThreshold) {

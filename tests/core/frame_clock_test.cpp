@@ -8,8 +8,8 @@
 #include "pc/pc.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
-#include "platform/vga.h"
 #include "platform/pit.h"
+#include "platform/vga.h"
 #include "sound/sound.h"
 #include "tests/support/test_machine.h"
 
@@ -100,6 +100,22 @@ TEST(KeyboardHandler, KeepsOnlyTheLastScanCode) {
         EXPECT_EQ(tm.machine.keyboard().acknowledges(), c.bytes.size());
         restore_keyboard_handler();
         EXPECT_EQ(dos_get_vector(9), tm.machine.default_vector(9));
+    }
+}
+
+// Port B is written twice per byte: bit 7 set, then the value read with bit 7 cleared, whatever
+// the bit was before.
+TEST(KeyboardHandler, AcknowledgeLeavesBit7OfPortBClear) {
+    for (const uint8_t before : {0x00, 0x03, 0x80, 0x83}) {
+        test::TestMachine tm;
+        install_keyboard_handler();
+        port_out8(kSystemControlB, before);
+        const uint64_t acknowledges = tm.machine.keyboard().acknowledges();
+        tm.machine.keyboard().send(0x39);
+        for (int i = 0; i < 20; ++i) idle_step();
+        EXPECT_EQ(tm.machine.keyboard().port_b(), before & 0x7F) << int(before);
+        EXPECT_EQ(tm.machine.keyboard().acknowledges(), acknowledges + 1) << int(before);
+        restore_keyboard_handler();
     }
 }
 

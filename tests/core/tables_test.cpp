@@ -10,9 +10,9 @@ TEST(Tables, SinesCosinesAndRoots) {
     build_sqrt_table();
     build_sine_table();
     build_sine_table_127();
-    const std::pair<int, int> sines[] = {{0, 0},         {30, 16382},  {90, 32766},  {180, 0},
-                                         {210, -16382},  {270, -32766}, {360, 0},    {390, 16382},
-                                         {450, 32766},   {1, 571},     {91, 32761}, {269, -32761}};
+    const std::pair<int, int> sines[] = {{0, 0},        {30, 16382},   {90, 32766}, {180, 0},
+                                         {210, -16382}, {270, -32766}, {360, 0},    {390, 16382},
+                                         {450, 32766},  {1, 571},      {91, 32761}, {269, -32761}};
     for (auto [deg, v] : sines) EXPECT_EQ(sine_table[deg], v) << deg;
     const std::pair<int, int> cosines[] = {{0, 32766}, {90, 0}, {180, -32766}, {360, 32766}};
     for (auto [deg, v] : cosines) EXPECT_EQ(cosine_table[deg], v) << deg;

@@ -37,7 +37,8 @@ TEST_F(Fader, IdleOnlyCountsTheClock) {
 }
 
 TEST_F(Fader, FullFadeEndsByParityOfTheStart) {
-    for (auto [start_clock, expected] : {std::pair{uint16_t(1), uint8_t(0)}, {uint16_t(0), uint8_t(1)}}) {
+    for (auto [start_clock, expected] :
+         {std::pair{uint16_t(1), uint8_t(0)}, {uint16_t(0), uint8_t(1)}}) {
         std::fill(dac, dac + 768, 63);
         std::fill(target, target + 768, 0);
         frame_clock = start_clock;  // the next frame is even (a step) when this is odd
@@ -81,11 +82,13 @@ TEST_F(Fader, RangeStartsAtFadeFirst) {
 TEST_F(Fader, StepToDacClampsAtTheTarget) {
     struct Case {
         uint8_t source, target, step, result;
-    } cases[] = {{40, 10, 25, 15}, {40, 10, 35, 10}, {10, 40, 35, 40}, {10, 40, 0, 10}, {63, 0, 62, 1}};
+    } cases[] = {
+        {40, 10, 25, 15}, {40, 10, 35, 10}, {10, 40, 35, 40}, {10, 40, 0, 10}, {63, 0, 62, 1}};
     for (const Case& c : cases) {
         uint8_t s[3] = {c.source, c.source, c.source}, t[3] = {c.target, c.target, c.target};
         palette_step_to_dac(s, t, 200, 1, c.step);
-        EXPECT_EQ(hw()[600], c.result) << int(c.source) << "->" << int(c.target) << " by " << int(c.step);
+        EXPECT_EQ(hw()[600], c.result)
+            << int(c.source) << "->" << int(c.target) << " by " << int(c.step);
         EXPECT_EQ(s[0], c.source);
         // It writes inside a vertical retrace.
         EXPECT_TRUE(port_in8(kInputStatus1) & kInputStatusRetrace);

@@ -2,6 +2,7 @@
 // region and palette rules the scenes depend on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/state.h"
@@ -19,13 +19,13 @@
 
 namespace {
 
-struct RecordSpec {
+struct PictureRecord {
     uint8_t index;
     uint32_t offset, record_bytes, body_bytes;
 };
 
-constexpr RecordSpec kRecords[] = {
-    {0, 0, 12250, 11465},     {1, 12250, 6044, 5259},  {2, 18294, 8039, 7254},
+constexpr PictureRecord kRecords[] = {
+    {0, 0, 12250, 11465},     {1, 12250, 6044, 5259}, {2, 18294, 8039, 7254},
     {3, 26333, 13499, 12714}, {4, 39832, 6251, 5466},
 };
 
@@ -74,13 +74,13 @@ std::set<uint8_t> colours_outside(const Decoded& d, int x1, int y1) {
 
 TEST(PictureBank, OffsetsAreTheRunningSumsOfTheRecordSizes) {
     build_picture_offsets();
-    for (const RecordSpec& r : kRecords) EXPECT_EQ(picture_offsets[r.index], r.offset);
+    for (const PictureRecord& r : kRecords) EXPECT_EQ(picture_offsets[r.index], r.offset);
     EXPECT_EQ(kRecords[4].offset + kRecords[4].record_bytes, kPictureBankBytes);
 }
 
 TEST(PictureBank, RecordsHaveTheStoredLayout) {
     set_picture_bank();
-    for (const RecordSpec& r : kRecords) {
+    for (const PictureRecord& r : kRecords) {
         SCOPED_TRACE(int(r.index));
         const uint8_t* rec = picture_bank + r.offset;
         EXPECT_EQ(rec[0], 0xC8);
@@ -96,7 +96,7 @@ TEST(PictureBank, RecordsHaveTheStoredLayout) {
 // no-op bytes only sit between rows, and the last row ends exactly at the end of the chunk.
 TEST(PictureBank, BodiesArePackedRowByRowAndFillTheirChunks) {
     set_picture_bank();
-    for (const RecordSpec& r : kRecords) {
+    for (const PictureRecord& r : kRecords) {
         SCOPED_TRACE(int(r.index));
         const uint8_t* body = picture_bank + r.offset + 785;
         uint32_t in = 0;
@@ -125,7 +125,7 @@ TEST(PictureBank, EachRecordDecodesFromExactlyItsOwnBytes) {
     set_picture_bank();
     fade_first = 0;
     fade_count = 256;
-    for (const RecordSpec& r : kRecords) {
+    for (const PictureRecord& r : kRecords) {
         SCOPED_TRACE(int(r.index));
         std::vector<uint8_t> pixels(kPicturePixels);
         uint8_t palette[768];
@@ -200,11 +200,11 @@ TEST(PictureBank, LeavesUseTheHeadsOfSevenShadeRuns) {
 }
 
 TEST(PictureBank, GeneratorRebuildsTheCommittedBank) {
-    const std::filesystem::path out =
-        std::filesystem::temp_directory_path() / ("unchained-pictures-" + std::to_string(::getpid()));
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("unchained-pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(out);
-    const std::string command = std::string(UNCHAINED_BINARY_DIR "/make_pictures ") +
-                                out.string() + " > " + (out / "log.txt").string();
+    const std::string command = std::string(UNCHAINED_BINARY_DIR "/make_pictures ") + out.string() +
+                                " > " + (out / "log.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto read = [](const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);

@@ -18,7 +18,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put(Bytes& b, std::initializer_list<uint8_t> bytes) { b.insert(b.end(), bytes); }
+void put(Bytes& b, std::initializer_list<uint8_t> bytes) {
+    for (const uint8_t v : bytes) b.push_back(v);
+}
 void put_tag(Bytes& b, const char* tag) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
 }
@@ -60,7 +62,8 @@ struct Decoder : ::testing::Test {
                               uint32_t(r.size()));
     }
     bool guards_intact() const {
-        return std::all_of(canvas.begin(), canvas.begin() + 32, [](uint8_t v) { return v == 0xAA; }) &&
+        return std::all_of(canvas.begin(), canvas.begin() + 32,
+                           [](uint8_t v) { return v == 0xAA; }) &&
                std::all_of(canvas.end() - 32, canvas.end(), [](uint8_t v) { return v == 0xAA; });
     }
 };
@@ -132,7 +135,8 @@ TEST_F(Decoder, MissingTagsGive255) {
         palette.fill(0xEE);
         std::fill(pixels, pixels + kPicturePixels, 0x55);
         EXPECT_EQ(decode(r), kPictureTagMissing) << c.name;
-        EXPECT_TRUE(std::all_of(pixels, pixels + kPicturePixels, [](uint8_t v) { return v == 0x55; }))
+        EXPECT_TRUE(
+            std::all_of(pixels, pixels + kPicturePixels, [](uint8_t v) { return v == 0x55; }))
             << c.name << ": pixels untouched";
         EXPECT_EQ(palette[3] != 0xEE, c.palette_delivered) << c.name;
     }

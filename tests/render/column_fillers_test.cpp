@@ -23,7 +23,8 @@ struct ColumnFillers : RenderMachine {
         build_squares_table(table.data());
         squares_table = table.data();
         for (int v = 0; v < 256; ++v)
-            for (int u = 0; u < 256; ++u) texture[size_t(v * 256 + u)] = (u < 16 && v < 16) ? uint8_t(16 * v + u) : 255;
+            for (int u = 0; u < 256; ++u)
+                texture[size_t(v * 256 + u)] = (u < 16 && v < 16) ? uint8_t(16 * v + u) : 255;
         active_texture = texture.data();
         fill_page(kPage, 250);
     }
@@ -139,12 +140,14 @@ TEST_F(ColumnFillers, SquaresColourBySquaredDistance) {
     for (const Case& c : cases) {
         fill_page(kPage, 250);
         const int16_t sx[] = {150, 170, 170, 150}, sy[] = {90, 90, 110, 110};
-        const int16_t xs[] = {c.x, c.x, c.x, c.x}, ys[] = {c.y, c.y, c.y, c.y}, zs[] = {c.z, c.z, c.z, c.z};
+        const int16_t xs[] = {c.x, c.x, c.x, c.x}, ys[] = {c.y, c.y, c.y, c.y},
+                      zs[] = {c.z, c.z, c.z, c.z};
         fill_squares_polygon(4, sx, sy, xs, ys, zs, kPage);
         for (int x = 149; x <= 171; ++x)
             for (int y = 89; y <= 111; ++y) {
                 const bool inside = x >= 151 && x <= 170 && y >= 90 && y <= 110;
-                ASSERT_EQ(pixel(kPage, x, y), inside ? c.colour : 250) << c.name << " " << x << "," << y;
+                ASSERT_EQ(pixel(kPage, x, y), inside ? c.colour : 250)
+                    << c.name << " " << x << "," << y;
             }
     }
     EXPECT_TRUE(routines_whole());

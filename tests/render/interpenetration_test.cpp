@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "render/interpenetration.h"
 #include "render/row_spans.h"
@@ -33,7 +34,8 @@ RepairFace make_face(const Quad& q, const Form& form) {
         f.sx[i] = int16_t(form.scale_x * q.c[i].x / d + 160);
         f.sy[i] = int16_t(100 - form.scale_y * q.c[i].y / d);
     }
-    f.u[0] = 0, f.v[0] = 0, f.u[1] = 50, f.v[1] = 0, f.u[2] = 50, f.v[2] = 50, f.u[3] = 0, f.v[3] = 50;
+    f.u[0] = 0, f.v[0] = 0, f.u[1] = 50, f.v[1] = 0, f.u[2] = 50, f.v[2] = 50, f.u[3] = 0,
+    f.v[3] = 50;
     f.normal = face_normal_32(q.c[0], q.c[1], q.c[2], form.shift);
     f.visible = face_test(q.c[0], f.normal, form.eye) > 0;
     return f;
@@ -55,8 +57,10 @@ struct Repair : RenderMachine {
     std::vector<uint8_t> dual = routine(ColumnTemplate::DoubledTextureSpan);
     std::vector<uint8_t> texture_a = std::vector<uint8_t>(65536, kColourA);
     std::vector<uint8_t> texture_b = std::vector<uint8_t>(65536, kColourB);
-    std::vector<std::vector<uint8_t>> column_storage = std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(322));
-    std::vector<std::vector<int16_t>> row_storage = std::vector<std::vector<int16_t>>(4, std::vector<int16_t>(200));
+    std::vector<std::vector<uint8_t>> column_storage =
+        std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(322));
+    std::vector<std::vector<int16_t>> row_storage =
+        std::vector<std::vector<int16_t>>(4, std::vector<int16_t>(200));
     uint8_t* tops[1] = {};
     uint8_t* bottoms[1] = {};
     int16_t* lefts[1] = {};
@@ -143,102 +147,120 @@ struct Repair : RenderMachine {
 constexpr Quad kLeaningA = {{{-80, 80, 40}, {80, 80, 40}, {80, -80, -40}, {-80, -80, -40}}};
 constexpr Quad kTurnedB = {{{-100, 100, -40}, {100, 100, 60}, {100, -100, 60}, {-100, -100, -40}}};
 constexpr Quad kNearSmall = {{{-60, 60, -100}, {60, 60, -100}, {60, -60, -100}, {-60, -60, -100}}};
-constexpr Quad kFarLarge = {{{-150, 150, 100}, {150, 150, 100}, {150, -150, 100}, {-150, -150, 100}}};
+constexpr Quad kFarLarge = {
+    {{-150, 150, 100}, {150, 150, 100}, {150, -150, 100}, {-150, -150, 100}}};
 
-TEST_F(Repair, CuttingFacesShowTheNearerOneOnEachSideOfTheCut) {
-    for (const Form& form : {kColumns, kRows}) {
-        SetUp();
-        check_depth_order(kLeaningA, kTurnedB, form, true);
-    }
+// The repair in both forms: columns (scene 6) and rows (scene 7).
+struct RepairForm : Repair, ::testing::WithParamInterface<Form> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, RepairForm, ::testing::Values(kColumns, kRows),
+                         [](const auto& info) {
+                             return std::string(info.param.rows ? "rows" : "columns");
+                         });
+
+TEST_P(RepairForm, CuttingFacesShowTheNearerOneOnEachSideOfTheCut) {
+    const Form& form = GetParam();
+    check_depth_order(kLeaningA, kTurnedB, form, true);
 }
 
-TEST_F(Repair, AInFrontOfBIsRedrawnWhole) {
-    for (const Form& form : {kColumns, kRows}) {
-        SetUp();
-        RepairFace a = make_face(kNearSmall, form), b = make_face(kFarLarge, form);
-        CutPoint cut[2];
-        EXPECT_EQ(interpenetration_cut_points(a, b, form.eye, form.scale_x, form.scale_y, cut), 0);
-        check_depth_order(kNearSmall, kFarLarge, form, false);
-    }
+TEST_P(RepairForm, AInFrontOfBIsRedrawnWhole) {
+    const Form& form = GetParam();
+    RepairFace a = make_face(kNearSmall, form), b = make_face(kFarLarge, form);
+    CutPoint cut[2];
+    EXPECT_EQ(interpenetration_cut_points(a, b, form.eye, form.scale_x, form.scale_y, cut), 0);
+    check_depth_order(kNearSmall, kFarLarge, form, false);
 }
 
-TEST_F(Repair, BInFrontOfALeavesBUntouched) {
-    for (const Form& form : {kColumns, kRows}) {
-        SetUp();
-        RepairFace a = make_face(kFarLarge, form), b = make_face(kNearSmall, form);
-        draw(a, true, form, 0);
-        draw(b, false, form, 0);
-        const std::vector<uint8_t> before = snapshot(0);
-        fixup(a, b, form, 0);
-        EXPECT_EQ(snapshot(0), before) << (form.rows ? "rows" : "columns");
-    }
+TEST_P(RepairForm, BInFrontOfALeavesBUntouched) {
+    const Form& form = GetParam();
+    RepairFace a = make_face(kFarLarge, form), b = make_face(kNearSmall, form);
+    draw(a, true, form, 0);
+    draw(b, false, form, 0);
+    const std::vector<uint8_t> before = snapshot(0);
+    fixup(a, b, form, 0);
+    EXPECT_EQ(snapshot(0), before) << (form.rows ? "rows" : "columns");
 }
 
-TEST_F(Repair, BoxesThatOnlyTouchStillOverlap) {
-    // A above B on the screen, A nearer; after drawing, the page is wiped so that only a
-    // repair can bring A back.
-    struct Case {
-        int16_t b_min_y;
-        bool repaired;
-    } cases[] = {{0, true}, {1, false}};
-    for (const Form& form : {kColumns, kRows}) {
-        for (const Case& c : cases) {
-            SetUp();
-            RepairFace a = make_face(kNearSmall, form), b = make_face(kFarLarge, form);
-            draw(a, true, form, 0);
-            draw(b, false, form, 16000);
-            b.min_y = int16_t(a.max_y + c.b_min_y);
-            b.max_y = int16_t(b.min_y + 40);
-            fill_page(0, kBackground);
-            fixup(a, b, form, 0);
-            EXPECT_EQ(pixel(0, 160, 100), c.repaired ? kColourA : kBackground)
-                << (form.rows ? "rows" : "columns") << " gap " << c.b_min_y;
-        }
-    }
+// A above B on the screen, A nearer; after drawing, the page is wiped so that only a repair
+// can bring A back. A gap of 0 rows still counts as overlapping.
+struct TouchCase {
+    Form form;
+    int16_t b_min_y;
+    bool repaired;
+};
+
+struct RepairTouch : Repair, ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(RepairTouch, BoxesThatOnlyTouchStillOverlap) {
+    const TouchCase& c = GetParam();
+    RepairFace a = make_face(kNearSmall, c.form), b = make_face(kFarLarge, c.form);
+    draw(a, true, c.form, 0);
+    draw(b, false, c.form, 16000);
+    b.min_y = int16_t(a.max_y + c.b_min_y);
+    b.max_y = int16_t(b.min_y + 40);
+    fill_page(0, kBackground);
+    fixup(a, b, c.form, 0);
+    EXPECT_EQ(pixel(0, 160, 100), c.repaired ? kColourA : kBackground);
 }
 
-TEST_F(Repair, FaceTouchingThePlaneAtOneCornerTakesTheWholeFaceTest) {
+INSTANTIATE_TEST_SUITE_P(Cases, RepairTouch,
+                         ::testing::Values(TouchCase{kColumns, 0, true},
+                                           TouchCase{kColumns, 1, false}, TouchCase{kRows, 0, true},
+                                           TouchCase{kRows, 1, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.form.rows ? "rows" : "columns") +
+                                    "_gap_" + std::to_string(info.param.b_min_y);
+                         });
+
+TEST_P(RepairForm, FaceTouchingThePlaneAtOneCornerTakesTheWholeFaceTest) {
     // B is the plane z = 0; A lies in front of it except for corner 2, which touches it.
     const Quad b_quad = {{{-150, 150, 0}, {150, 150, 0}, {150, -150, 0}, {-150, -150, 0}}};
     const Quad a_quad = {{{-60, 60, -80}, {60, 60, -80}, {60, -60, 0}, {-60, -60, -80}}};
-    for (const Form& form : {kColumns, kRows}) {
-        SetUp();
-        RepairFace a = make_face(a_quad, form), b = make_face(b_quad, form);
-        CutPoint cut[2];
-        EXPECT_EQ(interpenetration_cut_points(a, b, form.eye, form.scale_x, form.scale_y, cut), 1);
-        EXPECT_EQ(cut[0].edge, 1) << "the edge that ends on the plane";
-        draw(a, true, form, 0);
-        draw(b, false, form, 0);
-        fixup(a, b, form, 0);
-        EXPECT_EQ(pixel(0, 160, 100), kColourA) << (form.rows ? "rows" : "columns");
-    }
+    const Form& form = GetParam();
+    RepairFace a = make_face(a_quad, form), b = make_face(b_quad, form);
+    CutPoint cut[2];
+    EXPECT_EQ(interpenetration_cut_points(a, b, form.eye, form.scale_x, form.scale_y, cut), 1);
+    EXPECT_EQ(cut[0].edge, 1) << "the edge that ends on the plane";
+    draw(a, true, form, 0);
+    draw(b, false, form, 0);
+    fixup(a, b, form, 0);
+    EXPECT_EQ(pixel(0, 160, 100), kColourA) << (form.rows ? "rows" : "columns");
 }
 
-TEST_F(Repair, FacesRejectedOffScreenAreNotRepaired) {
-    // Both objects off the same side of the screen: their faces pass the face test, but
-    // polygon_bounds rejects them and their unclipped boxes overlap each other.
-    struct Case {
-        Form form;
-        int16_t dx, dy;
-    } cases[] = {{kColumns, -2000, 0}, {kRows, -1500, 0}, {kRows, 0, 1500}, {kColumns, 0, -1800}};
-    for (const Case& c : cases) {
-        SetUp();
-        Quad near = kNearSmall, far = kFarLarge;
-        for (Vec16& p : near.c) p.x = int16_t(p.x + c.dx), p.y = int16_t(p.y + c.dy);
-        // The far object moves further, in proportion to its depth, to stay behind the near one.
-        const int32_t ratio_num = 100 + c.form.eye, ratio_den = -100 + c.form.eye;
-        for (Vec16& p : far.c)
-            p.x = int16_t(p.x + c.dx * ratio_num / ratio_den), p.y = int16_t(p.y + c.dy * ratio_num / ratio_den);
-        RepairFace a = make_face(near, c.form), b = make_face(far, c.form);
-        ASSERT_TRUE(a.visible && b.visible);
-        draw(a, true, c.form, 0);
-        draw(b, false, c.form, 0);
-        ASSERT_TRUE(b.max_x >= a.min_x && b.min_x <= a.max_x && b.max_y >= a.min_y && b.min_y <= a.max_y);
-        const std::vector<uint8_t> before = snapshot(0);
-        fixup(a, b, c.form, 0);
-        EXPECT_EQ(snapshot(0), before) << c.dx << "," << c.dy;
-    }
+// Both objects off the same side of the screen: their faces pass the face test, but
+// polygon_bounds rejects them and their unclipped boxes overlap each other.
+struct OffScreenCase {
+    Form form;
+    int16_t dx, dy;
+};
+
+struct RepairOffScreen : Repair, ::testing::WithParamInterface<OffScreenCase> {};
+
+TEST_P(RepairOffScreen, FacesRejectedOffScreenAreNotRepaired) {
+    const OffScreenCase& c = GetParam();
+    Quad near = kNearSmall, far = kFarLarge;
+    for (Vec16& p : near.c) p.x = int16_t(p.x + c.dx), p.y = int16_t(p.y + c.dy);
+    // The far object moves further, in proportion to its depth, to stay behind the near one.
+    const int32_t ratio_num = 100 + c.form.eye, ratio_den = -100 + c.form.eye;
+    for (Vec16& p : far.c)
+        p.x = int16_t(p.x + c.dx * ratio_num / ratio_den),
+        p.y = int16_t(p.y + c.dy * ratio_num / ratio_den);
+    RepairFace a = make_face(near, c.form), b = make_face(far, c.form);
+    ASSERT_TRUE(a.visible && b.visible);
+    draw(a, true, c.form, 0);
+    draw(b, false, c.form, 0);
+    ASSERT_TRUE(b.max_x >= a.min_x && b.min_x <= a.max_x && b.max_y >= a.min_y &&
+                b.min_y <= a.max_y);
+    const std::vector<uint8_t> before = snapshot(0);
+    fixup(a, b, c.form, 0);
+    EXPECT_EQ(snapshot(0), before) << c.dx << "," << c.dy;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepairOffScreen,
+                         ::testing::Values(OffScreenCase{kColumns, -2000, 0},
+                                           OffScreenCase{kRows, -1500, 0},
+                                           OffScreenCase{kRows, 0, 1500},
+                                           OffScreenCase{kColumns, 0, -1800}));
 
 TEST_F(Repair, CutPointsLieOnTheCrossedEdges) {
     RepairFace a = make_face(kLeaningA, kColumns), b = make_face(kTurnedB, kColumns);

@@ -56,7 +56,8 @@ TEST_F(Light, FollowsTheCosineOfTheAngleToTheLight) {
     for (int theta = 0; theta <= 180; theta += 15) {
         const double t = theta * M_PI / 180;
         int32_t n[3];
-        for (int i = 0; i < 3; ++i) n[i] = int32_t(std::lround(10000 * (std::cos(t) * u[i] + std::sin(t) * w[i])));
+        for (int i = 0; i < 3; ++i)
+            n[i] = int32_t(std::lround(10000 * (std::cos(t) * u[i] + std::sin(t) * w[i])));
         const double expected = std::clamp(45.25 * std::cos(t), 0.0, 50.0);
         EXPECT_NEAR(light_intensity(0, 0, 0, n[0], n[1], n[2]), expected, 3.0) << "theta " << theta;
     }

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "render/polygon.h"
 #include "tests/render/render_machine.h"
 
@@ -11,43 +13,49 @@ struct Box {
     int16_t min_x, max_x, min_y, max_y;
 };
 
-TEST_F(Bounds, ClipsRejectsAndWidensTheDirtyRectangle) {
-    struct Case {
-        const char* name;
-        int16_t sx[4], sy[4];
-        int16_t result;
-        Box box;  // when visible
-    } cases[] = {
-        {"inside", {10, 20, 20, 10}, {30, 30, 40, 40}, 0, {10, 20, 30, 40}},
-        {"whole screen and more", {-500, 900, 900, -500}, {-300, -300, 700, 700}, 0, {0, 319, 0, 199}},
-        {"all columns negative", {-40, -1, -1, -40}, {30, 30, 40, 40}, -1, {}},
-        {"all columns beyond 319", {320, 400, 400, 320}, {30, 30, 40, 40}, -1, {}},
-        {"all rows above", {10, 20, 20, 10}, {-9, -9, -1, -1}, -1, {}},
-        {"all rows below", {10, 20, 20, 10}, {200, 200, 250, 250}, -1, {}},
-        {"touching column 0", {-40, 0, 0, -40}, {30, 30, 40, 40}, 0, {0, 0, 30, 40}},
-        {"touching row 199", {10, 20, 20, 10}, {199, 199, 260, 260}, 0, {10, 20, 199, 199}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(polygon_bounds(4, c.sx, c.sy), c.result) << c.name;
-        if (c.result == -1) {
-            // A rejected polygon leaves the dirty rectangle empty.
-            EXPECT_EQ(dirty_left, 319) << c.name;
-            EXPECT_EQ(dirty_right, 0) << c.name;
-            EXPECT_EQ(dirty_top, 199) << c.name;
-            EXPECT_EQ(dirty_bottom, 0) << c.name;
-            continue;
-        }
-        EXPECT_EQ(poly_min_x, c.box.min_x) << c.name;
-        EXPECT_EQ(poly_max_x, c.box.max_x) << c.name;
-        EXPECT_EQ(poly_min_y, c.box.min_y) << c.name;
-        EXPECT_EQ(poly_max_y, c.box.max_y) << c.name;
-        EXPECT_EQ(dirty_left, c.box.min_x) << c.name;
-        EXPECT_EQ(dirty_right, c.box.max_x) << c.name;
-        EXPECT_EQ(dirty_top, c.box.min_y) << c.name;
-        EXPECT_EQ(dirty_bottom, c.box.max_y) << c.name;
+struct BoundsCase {
+    const char* name;
+    int16_t sx[4], sy[4];
+    int16_t result;
+    Box box;  // when visible
+};
+
+const BoundsCase kBoundsCases[] = {
+    {"inside", {10, 20, 20, 10}, {30, 30, 40, 40}, 0, {10, 20, 30, 40}},
+    {"whole_screen_and_more", {-500, 900, 900, -500}, {-300, -300, 700, 700}, 0, {0, 319, 0, 199}},
+    {"all_columns_negative", {-40, -1, -1, -40}, {30, 30, 40, 40}, -1, {}},
+    {"all_columns_beyond_319", {320, 400, 400, 320}, {30, 30, 40, 40}, -1, {}},
+    {"all_rows_above", {10, 20, 20, 10}, {-9, -9, -1, -1}, -1, {}},
+    {"all_rows_below", {10, 20, 20, 10}, {200, 200, 250, 250}, -1, {}},
+    {"touching_column_0", {-40, 0, 0, -40}, {30, 30, 40, 40}, 0, {0, 0, 30, 40}},
+    {"touching_row_199", {10, 20, 20, 10}, {199, 199, 260, 260}, 0, {10, 20, 199, 199}},
+};
+
+struct BoundsClip : Bounds, ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(BoundsClip, ClipsRejectsAndWidensTheDirtyRectangle) {
+    const BoundsCase& c = GetParam();
+    EXPECT_EQ(polygon_bounds(4, c.sx, c.sy), c.result);
+    if (c.result == -1) {
+        // A rejected polygon leaves the dirty rectangle empty.
+        EXPECT_EQ(dirty_left, 319);
+        EXPECT_EQ(dirty_right, 0);
+        EXPECT_EQ(dirty_top, 199);
+        EXPECT_EQ(dirty_bottom, 0);
+        return;
     }
+    EXPECT_EQ(poly_min_x, c.box.min_x);
+    EXPECT_EQ(poly_max_x, c.box.max_x);
+    EXPECT_EQ(poly_min_y, c.box.min_y);
+    EXPECT_EQ(poly_max_y, c.box.max_y);
+    EXPECT_EQ(dirty_left, c.box.min_x);
+    EXPECT_EQ(dirty_right, c.box.max_x);
+    EXPECT_EQ(dirty_top, c.box.min_y);
+    EXPECT_EQ(dirty_bottom, c.box.max_y);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoundsClip, ::testing::ValuesIn(kBoundsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Bounds, DirtyRectangleIsTheUnionOfTheFramesBoxes) {
     const int16_t ax[] = {50, 60, 55}, ay[] = {20, 25, 30};
@@ -99,7 +107,8 @@ TEST(ColumnRows, FractionAccumulatorTruncates) {
         for (uint8_t& b : table) b = 0xEE;
         uint8_t* column = table + 1;
         walk_column_rows(column, c.x0, c.y0, c.x1, c.y1);
-        for (int x = c.x0; x <= c.x1; ++x) EXPECT_EQ(column[x], c.rows[size_t(x - c.x0)]) << c.name << " column " << x;
+        for (int x = c.x0; x <= c.x1; ++x)
+            EXPECT_EQ(column[x], c.rows[size_t(x - c.x0)]) << c.name << " column " << x;
         if (c.x0 > -1) {
             EXPECT_EQ(column[c.x0 - 1], 0xEE) << c.name;
         }

@@ -1,4 +1,5 @@
 #include "render/row_spans.h"
+#include <string>
 #include "tests/render/render_machine.h"
 
 namespace {
@@ -21,18 +22,18 @@ TEST_F(RowSpans, SpanCoversLeftUpToButNotRight) {
         int first, last;  // pixels filled, first > last: none
         int last_mask;    // Map Mask after the row, -1: not checked
     } cases[] = {
-        {5, 7, 5, 6, 0x16},      // one byte: planes 1 and 2, bit 4 ignored by the card
-        {4, 5, 4, 4, 0x11},
-        {0, 12, 0, 11, 0x0F},    // ends on a byte boundary: no final partial byte
-        {3, 9, 3, 8, 0x01},
-        {1, 45, 1, 44, 0x01},    // whole bytes between the two partial ones
-        {0, 319, 0, 318, 0x07},  // a long run; column 319 is never filled
-        {-20, 5, 0, 4, 0x01},
-        {300, 400, 300, 318, 0x07},
-        {8, 8, 1, 0, -1},
-        {10, 8, 1, 0, -1},
-        {-30, -2, 1, 0, -1},
-        {330, 400, 1, 0, -1},
+        {5, 7, 5, 6, 0x16},          // one byte: planes 1 and 2, bit 4 ignored by the card
+        {4, 5, 4, 4, 0x11},          //
+        {0, 12, 0, 11, 0x0F},        // ends on a byte boundary: no final partial byte
+        {3, 9, 3, 8, 0x01},          //
+        {1, 45, 1, 44, 0x01},        // whole bytes between the two partial ones
+        {0, 319, 0, 318, 0x07},      // a long run; column 319 is never filled
+        {-20, 5, 0, 4, 0x01},        //
+        {300, 400, 300, 318, 0x07},  //
+        {8, 8, 1, 0, -1},            //
+        {10, 8, 1, 0, -1},           //
+        {-30, -2, 1, 0, -1},         //
+        {330, 400, 1, 0, -1},        //
     };
     for (const Case& c : cases) {
         fill_page(16000, 250);
@@ -42,7 +43,8 @@ TEST_F(RowSpans, SpanCoversLeftUpToButNotRight) {
         fill_row_spans(33, 16000);
         for (int x = 0; x < 320; ++x) {
             const bool filled = x >= c.first && x <= c.last;
-            ASSERT_EQ(pixel(16000, x, 10), filled ? 33 : 250) << c.l << ".." << c.r << " pixel " << x;
+            ASSERT_EQ(pixel(16000, x, 10), filled ? 33 : 250)
+                << c.l << ".." << c.r << " pixel " << x;
             ASSERT_EQ(pixel(16000, x, 9), 250) << "the box's top row is not filled";
         }
         if (c.last_mask >= 0) {
@@ -51,29 +53,43 @@ TEST_F(RowSpans, SpanCoversLeftUpToButNotRight) {
     }
 }
 
-TEST_F(RowSpans, EdgesFillTheSideTheirDirectionImplies) {
-    struct Case {
-        const char* name;
-        int16_t x1, y1, x2, y2;
-        bool to_left;
-        std::vector<int> rows;  // {row, x}
-    } cases[] = {
-        {"down the screen: right edge, clipped to start at (30, 0)", 10, -20, 50, 20, false, {0, 30, 10, 40, 20, 50}},
-        {"up the screen: left edge", 50, 20, 10, -20, true, {0, 30, 20, 50}},
-        {"clipped at row 199", 0, 190, 20, 210, false, {190, 0, 199, 9}},
-        {"x falls and is not clipped", 400, 0, -400, 8, false, {0, 400, 4, 0, 8, -400}},
-        {"fraction carries", 0, 0, 2, 3, false, {0, 0, 1, 0, 2, 1, 3, 2}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        row_edge(c.x1, c.y1, c.x2, c.y2);
-        const int16_t* table = c.to_left ? left : right;
-        const int16_t* other = c.to_left ? right : left;
-        for (int y = 0; y < 200; ++y) ASSERT_EQ(other[y], -999) << c.name << " row " << y;
-        for (size_t i = 0; i < c.rows.size(); i += 2)
-            EXPECT_EQ(table[c.rows[i]], c.rows[i + 1]) << c.name << " row " << c.rows[i];
-    }
-    SetUp();
+struct EdgeCase {
+    const char* name;
+    int16_t x1, y1, x2, y2;
+    bool to_left;
+    std::vector<int> rows;  // {row, x}
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"down_the_screen_right_edge_clipped_to_start_at_30_0",
+     10,
+     -20,
+     50,
+     20,
+     false,
+     {0, 30, 10, 40, 20, 50}},
+    {"up_the_screen_left_edge", 50, 20, 10, -20, true, {0, 30, 20, 50}},
+    {"clipped_at_row_199", 0, 190, 20, 210, false, {190, 0, 199, 9}},
+    {"x_falls_and_is_not_clipped", 400, 0, -400, 8, false, {0, 400, 4, 0, 8, -400}},
+    {"fraction_carries", 0, 0, 2, 3, false, {0, 0, 1, 0, 2, 1, 3, 2}},
+};
+
+struct RowEdges : RowSpans, ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(RowEdges, EdgesFillTheSideTheirDirectionImplies) {
+    const EdgeCase& c = GetParam();
+    row_edge(c.x1, c.y1, c.x2, c.y2);
+    const int16_t* table = c.to_left ? left : right;
+    const int16_t* other = c.to_left ? right : left;
+    for (int y = 0; y < 200; ++y) ASSERT_EQ(other[y], -999) << "row " << y;
+    for (size_t i = 0; i < c.rows.size(); i += 2)
+        EXPECT_EQ(table[c.rows[i]], c.rows[i + 1]) << "row " << c.rows[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowEdges, ::testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RowSpans, HorizontalAndOffScreenEdges) {
     row_edge(40, 5, 10, 5);  // horizontal: both tables, smaller x on the left
     EXPECT_EQ(left[5], 10);
     EXPECT_EQ(right[5], 40);

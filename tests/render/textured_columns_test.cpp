@@ -33,8 +33,10 @@ TEST(ColumnRoutineBuild, CopiesCarryTheirRowDisplacements) {
                 uint8_t expected = code_templates[s.offset + i];
                 if (c.displacement >= 0 && i == c.displacement) expected = uint8_t(80 * k);
                 if (c.displacement >= 0 && i == c.displacement + 1) expected = uint8_t(80 * k >> 8);
-                if (c.displacement2 >= 0 && i == c.displacement2) expected = uint8_t((80 * k + 32000) & 0xFF);
-                if (c.displacement2 >= 0 && i == c.displacement2 + 1) expected = uint8_t((80 * k + 32000) >> 8);
+                if (c.displacement2 >= 0 && i == c.displacement2)
+                    expected = uint8_t((80 * k + 32000) & 0xFF);
+                if (c.displacement2 >= 0 && i == c.displacement2 + 1)
+                    expected = uint8_t((80 * k + 32000) >> 8);
                 ASSERT_EQ(copy[i], expected) << int(c.t) << " copy " << k << " byte " << i;
             }
             EXPECT_NE(copy[s.cut], kFarReturn);
@@ -53,7 +55,8 @@ TEST(ColumnRoutineBuild, CutPatchesCopyHAndMendRestoresIt) {
         std::vector<uint8_t> r = RenderMachine::routine(ColumnTemplate::DoubledTextureSpan);
         r.resize(r.size() + 64, 0x5A);  // whatever follows the routine in memory
         const std::vector<uint8_t> before = r;
-        const ColumnRoutineCut cut = cut_column_routine(r.data(), ColumnTemplate::DoubledTextureSpan, h);
+        const ColumnRoutineCut cut =
+            cut_column_routine(r.data(), ColumnTemplate::DoubledTextureSpan, h);
         // A span taller than the routine is cut after its last copy, never beyond it.
         const int copy = h > 199 ? 199 : h;
         const size_t at = size_t(s.prefix_length + s.length * copy + s.cut);
@@ -92,25 +95,51 @@ TEST(TexturedColumnEdge, RowsAndTextureCoordinates) {
         const char* name;
         Edge e;
         bool lower;
-        int16_t first, last;            // columns that receive rows
-        std::vector<int> rows;          // some rows: {column, row} pairs
-        std::vector<int> u, v;          // {column, value} pairs
+        int16_t first, last;    // columns that receive rows
+        std::vector<int> rows;  // some rows: {column, row} pairs
+        std::vector<int> u, v;  // {column, value} pairs
     } cases[] = {
-        {"upper edge", {10, 20, 14, 28, 1, 3, 99, 3}, false, 10, 14,
+        {"upper edge",
+         {10, 20, 14, 28, 1, 3, 99, 3},
+         false,
+         10,
+         14,
          {10, 20, 11, 22, 12, 24, 13, 26, 14, 28},
-         {14, 99 * 256, 13, 99 * 256 - 6272, 12, 99 * 256 - 2 * 6272, 11, 99 * 256 - 3 * 6272, 10, -7},
+         {14, 99 * 256, 13, 99 * 256 - 6272, 12, 99 * 256 - 2 * 6272, 11, 99 * 256 - 3 * 6272, 10,
+          -7},
          {14, 768, 11, 768, 10, -7}},
-        {"the same edge reversed is a lower edge", {14, 28, 10, 20, 99, 3, 1, 3}, true, 10, 14,
+        {"the same edge reversed is a lower edge",
+         {14, 28, 10, 20, 99, 3, 1, 3},
+         true,
+         10,
+         14,
          {10, 20, 12, 24, 14, 28},
          {14, 99 * 256, 11, 99 * 256 - 3 * 6272, 10, -7},
          {12, 768, 10, -7}},
-        {"falling edge: step 3, the last row is 1", {0, 10, 3, 0, 0, 0, 0, 0}, false, 0, 3,
-         {0, 10, 1, 7, 2, 4, 3, 1}, {}, {}},
-        {"clipped on the left: row at column 0 stored for column -1", {-50, 0, 30, 80, 0, 0, 80, 0},
-         false, -1, 30, {-1, 50, 0, 50, 1, 51, 30, 79},
-         {30, 80 * 256, 0, 50 * 256, -1, -7}, {}},
-        {"clipped on the right at 319", {300, 10, 400, 110, 0, 0, 100, 0}, false, 300, 319,
-         {300, 10, 319, 29}, {319, 19 * 256, 301, 256}, {}},
+        {"falling edge: step 3, the last row is 1",
+         {0, 10, 3, 0, 0, 0, 0, 0},
+         false,
+         0,
+         3,
+         {0, 10, 1, 7, 2, 4, 3, 1},
+         {},
+         {}},
+        {"clipped on the left: row at column 0 stored for column -1",
+         {-50, 0, 30, 80, 0, 0, 80, 0},
+         false,
+         -1,
+         30,
+         {-1, 50, 0, 50, 1, 51, 30, 79},
+         {30, 80 * 256, 0, 50 * 256, -1, -7},
+         {}},
+        {"clipped on the right at 319",
+         {300, 10, 400, 110, 0, 0, 100, 0},
+         false,
+         300,
+         319,
+         {300, 10, 319, 29},
+         {319, 19 * 256, 301, 256},
+         {}},
     };
     for (const Case& c : cases) {
         EdgeTables t;
@@ -124,18 +153,20 @@ TEST(TexturedColumnEdge, RowsAndTextureCoordinates) {
         for (size_t i = 0; i < c.rows.size(); i += 2)
             EXPECT_EQ(rows[c.rows[i]], c.rows[i + 1]) << c.name << " column " << c.rows[i];
         for (size_t i = 0; i < c.u.size(); i += 2)
-            EXPECT_EQ(uint16_t(attr[0][c.u[i]]), uint16_t(c.u[i + 1])) << c.name << " u at " << c.u[i];
+            EXPECT_EQ(uint16_t(attr[0][c.u[i]]), uint16_t(c.u[i + 1]))
+                << c.name << " u at " << c.u[i];
         for (size_t i = 0; i < c.v.size(); i += 2)
-            EXPECT_EQ(uint16_t(attr[1][c.v[i]]), uint16_t(c.v[i + 1])) << c.name << " v at " << c.v[i];
+            EXPECT_EQ(uint16_t(attr[1][c.v[i]]), uint16_t(c.v[i + 1]))
+                << c.name << " v at " << c.v[i];
     }
 }
 
 TEST(TexturedColumnEdge, EdgesThatWriteNothing) {
     const Edge edges[] = {
-        {10, 20, 10, 90, 0, 0, 50, 50},    // no horizontal extent
-        {-50, 0, -2, 10, 0, 0, 50, 50},    // entirely left of the screen
+        {10, 20, 10, 90, 0, 0, 50, 50},  // no horizontal extent
+        {-50, 0, -2, 10, 0, 0, 50, 50},  // entirely left of the screen
         {-50, 0, -1, 10, 0, 0, 50, 50},
-        {319, 5, 400, 50, 0, 0, 50, 50},   // starts at 319 after ordering
+        {319, 5, 400, 50, 0, 0, 50, 50},  // starts at 319 after ordering
         {500, 5, 320, 50, 0, 0, 50, 50},
     };
     for (const Edge& e : edges) {

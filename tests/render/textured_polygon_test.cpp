@@ -16,7 +16,8 @@ struct TexturedPolygon : RenderMachine {
         RenderMachine::SetUp();
         // Texel (u, v) = 16 v + u for u, v < 16; elsewhere 255.
         for (int v = 0; v < 256; ++v)
-            for (int u = 0; u < 256; ++u) texture[size_t(v * 256 + u)] = (u < 16 && v < 16) ? uint8_t(16 * v + u) : 255;
+            for (int u = 0; u < 256; ++u)
+                texture[size_t(v * 256 + u)] = (u < 16 && v < 16) ? uint8_t(16 * v + u) : 255;
         active_texture = texture.data();
         texture_column_routine = single.data();
         texture_column_routine_dual = dual.data();
@@ -59,7 +60,8 @@ TEST_F(TexturedPolygon, StoreModeChoosesTheSavedLayerCopy) {
             for (int x = 101; x <= 130; ++x) {
                 const uint8_t drawn = pixel(0, x, y);
                 ASSERT_NE(drawn, 250) << x << "," << y;
-                ASSERT_EQ(pixel(32000, x, y), mode == 0 ? drawn : 250) << "mode " << int(mode) << " " << x << "," << y;
+                ASSERT_EQ(pixel(32000, x, y), mode == 0 ? drawn : 250)
+                    << "mode " << int(mode) << " " << x << "," << y;
             }
         EXPECT_EQ(dual, routine(ColumnTemplate::DoubledTextureSpan));
     }

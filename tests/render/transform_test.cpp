@@ -37,8 +37,8 @@ TEST_F(Transform, AllAnglesZeroShrinkTheIdentity) {
     const int16_t expected[9] = {32764, 0, 0, 0, 32764, 0, 0, 0, 32764};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], expected[i]) << "element " << i;
     const Vec16 cases[][2] = {
-        {{100, 0, 0}, {99, 0, 0}},    // one unit lost on positive coordinates
-        {{-100, 0, 0}, {-100, 0, 0}}, // the arithmetic shift rounds towards minus infinity
+        {{100, 0, 0}, {99, 0, 0}},     // one unit lost on positive coordinates
+        {{-100, 0, 0}, {-100, 0, 0}},  // the arithmetic shift rounds towards minus infinity
         {{0, 1, 0}, {0, 0, 0}},
         {{0, 0, 1000}, {0, 0, 999}},
     };
@@ -65,7 +65,7 @@ TEST_F(Transform, SecondAngleIsCopiedUnscaledIntoM7) {
 }
 
 TEST_F(Transform, MatricesFollowTheCompositionOfTheThreeTurns) {
-    const uint16_t angles[][3] = {{30, 0, 0}, {0, 30, 0}, {0, 0, 30}, {45, 60, 120},
+    const uint16_t angles[][3] = {{30, 0, 0},     {0, 30, 0},   {0, 0, 30},   {45, 60, 120},
                                   {359, 200, 17}, {90, 90, 90}, {271, 1, 333}};
     for (const auto& a : angles) {
         double q15[9], s127[9];
@@ -109,13 +109,13 @@ TEST_F(Transform, ProjectionTruncatesTowardsZero) {
     struct Case {
         int16_t x, y, depth, sx, sy;
     } cases[] = {
-        {0, 0, 600, 160, 100},
-        {-1, -1, 600, 160, 100},  // -480 / 600 truncates to 0, not -1
-        {1, 1, 600, 160, 100},
-        {-2, -3, 600, 159, 102},
-        {600, 300, 600, 640, -100},
-        {560, 0, 1076, 409, 100},
-        {-592, 0, 1076, -104, 100},
+        {0, 0, 600, 160, 100},       //
+        {-1, -1, 600, 160, 100},     // -480 / 600 truncates to 0, not -1
+        {1, 1, 600, 160, 100},       //
+        {-2, -3, 600, 159, 102},     //
+        {600, 300, 600, 640, -100},  //
+        {560, 0, 1076, 409, 100},    //
+        {-592, 0, 1076, -104, 100},  //
     };
     for (const Case& c : cases) {
         EXPECT_EQ(project_sx(c.x, c.depth), c.sx) << c.x << " at " << c.depth;
@@ -174,8 +174,8 @@ TEST_F(Transform, SixteenBitNormalsKeepTheLowWord) {
     const Vec32 wide = face_normal_32(kBig.p0, kBig.p1, kBig.p2, 7);
     EXPECT_EQ(narrow.z, 25536);
     EXPECT_EQ(wide.z, -40000 >> 7);
-    const Vec32 halved = face_normal_16(halve_point(kBig.p0), halve_point(kBig.p1),
-                                        halve_point(kBig.p2), 2);
+    const Vec32 halved =
+        face_normal_16(halve_point(kBig.p0), halve_point(kBig.p1), halve_point(kBig.p2), 2);
     EXPECT_EQ(halved.z, -10000 >> 2);
     EXPECT_EQ(halved.x, 0);
     EXPECT_EQ(halved.y, 0);

@@ -1,5 +1,5 @@
-// A running show on the stand-in PC in virtual time, silent, with the screen state the title
-// card scene hands over: the card in all four pages, its colours in dac_palette and on the
+// A running show on the shared scene machine in virtual time, silent, with the screen state the
+// title card scene hands over: the card in all four pages, its colours in dac_palette and on the
 // DAC, and a little of the cube's last two frames left in the two pages drawn last.
 #pragma once
 #include <array>
@@ -17,30 +17,30 @@ struct Shown {
     std::array<uint8_t, 768> dac{};
 };
 
-class CaptureHost : public scene_test::FrameHost {
+// Keeps the frames the host composes while capturing, and presses Esc at a chosen clock.
+class Capture {
 public:
     std::vector<Shown> frames;
     bool capturing = false;
     int esc_at_clock = -1;  // press Esc once frame_clock reaches this
-    platform::Machine* machine = nullptr;
 
-    CaptureHost() {
-        on_frame = [this](const platform::Frame& f) {
+    Capture(scene_test::FrameHost& host, platform::Machine& machine) {
+        host.on_frame = [this](const platform::Frame& f) {
             if (!capturing) return;
             Shown& s = frames.emplace_back();
             s.clock = frame_clock;
             s.pixels = f.pixels;
             s.dac = f.dac;
         };
-        on_poll = [this] {
+        host.on_poll = [this, &machine] {
             if (esc_at_clock >= 0 && capturing && frame_clock >= esc_at_clock) {
-                machine->keyboard().press(1);
+                machine.keyboard().press(1);
                 esc_at_clock = -1;
             }
         };
     }
-    CaptureHost(const CaptureHost&) = delete;
-    CaptureHost& operator=(const CaptureHost&) = delete;
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
 };
 
 // Where the cube's leftovers sit, in the page drawn last and the one before it.
@@ -48,31 +48,19 @@ constexpr uint8_t kResidueColour = 250;  // neither a card colour nor one of the
 constexpr uint16_t kLastPage = 16000, kPageBefore = 0, kFirstPage = 32000;
 
 struct Scene2Show : ::testing::Test {
-    CaptureHost host;
-    platform::Machine machine{host, scene_test::quiet_config()};
+    scene_test::SceneMachine pc{10000};
+    platform::Machine& machine = pc.machine;
+    Capture capture{pc.host, pc.machine};
     std::vector<uint8_t> card = std::vector<uint8_t>(64000);
     std::array<uint8_t, 768> card_palette{};
 
     void SetUp() override {
-        host.machine = &machine;
-        machine.make_current();
-        scene_test::build_tables();
-        scene_test::load_pictures();
-        scene_test::allocate_palettes();
-        install_keyboard_handler();
-        scene_test::set_scene_mode();
-        ASSERT_TRUE(scene_test::start_interrupt(10000));
         // Into the steady beat: every retrace from here on runs the interrupt.
         wait_ticks_then_clear();
         wait_ticks_then_clear();
         hand_over_title_card();
     }
-    void TearDown() override {
-        scene_test::stop_interrupt();
-        frame_hook = scene_hook = empty_hook;
-        key_scancode = 0;
-        abort_requested = 0;
-    }
+    void TearDown() override { scene_test::hand_back(pc.host); }
 
     // The card's colours as the fade-in left them: 0..16 the rose's, 17..254 the card's.
     void hand_over_title_card() {

@@ -6,7 +6,7 @@
 #include "core/tables.h"
 #include "pc/pc.h"
 #include "render/column_fillers.h"
-#include "scenes/scene2.h"
+#include "scenes/scene2_lit_ring.h"
 #include "tests/render/render_machine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "scenes/scene2.h"
+#include "scenes/scene2_lit_ring.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene2_fixture.h"
 
@@ -38,11 +38,11 @@ struct Scene2Frames : Scene2Show {
         if (whole) return *whole;
         whole = std::make_unique<WholeScene>();
         const uint32_t free_before = dos_free_memory();
-        host.frames.reserve(840);
-        host.capturing = true;
+        capture.frames.reserve(840);
+        capture.capturing = true;
         scene2();
-        host.capturing = false;
-        whole->frames = std::move(host.frames);
+        capture.capturing = false;
+        whole->frames = std::move(capture.frames);
         whole->clock_at_end = frame_clock;
         whole->display_start_at_end = display_start;
         whole->abort_at_end = abort_requested;
@@ -152,12 +152,9 @@ TEST_F(Scene2Frames, PaletteShowsTheRampThenFadesOutFrom700) {
         for (int e = 0; e < 255; ++e) {
             for (int c = 0; c < 3; ++c) {
                 int want;
-                if (e >= 1 && e <= 64)
-                    want = ramp(e)[c];
-                else if (e >= 65 && e <= 159)
-                    want = 0;
-                else
-                    want = card_palette[3 * e + c];
+                if (e >= 1 && e <= 64) want = ramp(e)[c];
+                else if (e >= 65 && e <= 159) want = 0;
+                else want = card_palette[3 * e + c];
                 ASSERT_EQ(s.dac[3 * e + c], faded(want))
                     << "clock " << s.clock << " entry " << e << " component " << c;
             }
@@ -188,8 +185,8 @@ TEST_F(Scene2Show, EscDuringSetUpEndsTheSceneBeforeAnyRingIsDrawn) {
 
 TEST_F(Scene2Show, EscPressedMidSceneEndsItAtTheTopOfTheNextFrame) {
     const uint32_t free_before = dos_free_memory();
-    host.capturing = true;
-    host.esc_at_clock = 300;
+    capture.capturing = true;
+    capture.esc_at_clock = 300;
     scene2();
     EXPECT_EQ(abort_requested, 1);
     // The press lands in the wait after the page of tick 299; no page of tick 300 is drawn.

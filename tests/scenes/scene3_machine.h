@@ -1,10 +1,8 @@
-// Stand-in PCs for the rippling house: one in the unchained mode for the scan converter, and
-// one as the main line leaves it before the scenes (keyboard handler, palette buffers, the
-// fader as frame hook, the retrace-locked interrupt without sound), composed frames reported.
+// The shared scene machine for the rippling house, its own variables reset.
 #pragma once
 #include <cstdint>
 
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 #include "tests/support/scene_machine.h"
 
 namespace scene3_test {
@@ -12,41 +10,21 @@ namespace scene3_test {
 // The scene's own variables as they stand when the program starts.
 inline void reset_scene3_state() {
     scene3_page = 0;
-    spin_index = 0;
-    wave_phase_a = 0;
-    wave_phase_b = 0;
-    reveal_level = 0;
+    scene3_spin_index = 0;
+    scene3_wave_phase_a = 0;
+    scene3_wave_phase_b = 0;
+    scene3_reveal_level = 0;
     scene3_face = 0;
-    for (int16_t y = 0; y < kScene3Rows; ++y) span_right[y] = kSpanEmpty;
+    for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
 }
 
-class ModeMachine {
+// The scene machine with the scene's own variables as the program starts.
+class Scene3Machine : public scene_test::SceneMachine {
 public:
-    ModeMachine() : machine(host, scene_test::quiet_config()) {
-        machine.make_current();
-        scene_test::set_scene_mode();
-        reset_scene3_state();
-    }
-    uint8_t pixel(uint16_t page, int x, int y) {
-        return scene_test::pixel(machine.vga(), page, x, y);
-    }
-
-    scene_test::FrameHost host;
-    platform::Machine machine;
-};
-
-class ShowMachine : public ModeMachine {
-public:
-    ShowMachine() {
-        scene_test::reset_keys_and_fader();
-        retrace_ticks = 0;
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
-        scene_test::start_interrupt(11000);
-    }
-    ~ShowMachine() { scene_test::stop_interrupt(); }
-    ShowMachine(const ShowMachine&) = delete;
-    ShowMachine& operator=(const ShowMachine&) = delete;
+    Scene3Machine() : SceneMachine(11000) { reset_scene3_state(); }
+    ~Scene3Machine() { scene_test::hand_back(host); }
+    Scene3Machine(const Scene3Machine&) = delete;
+    Scene3Machine& operator=(const Scene3Machine&) = delete;
 };
 
 }  // namespace scene3_test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene3_machine.h"
 
@@ -37,7 +37,7 @@ uint16_t drawn_in(const Shown& s) { return uint16_t(s.clock - 1); }
 // Runs the scene once. keys: (composed frame_clock, byte for the keyboard controller).
 Outcome run_scene(std::vector<std::pair<uint16_t, uint8_t>> keys, bool esc_before = false) {
     Outcome out;
-    scene3_test::ShowMachine pc;
+    scene3_test::Scene3Machine pc;
     platform::Machine& m = pc.machine;
     // Entries 0..63 belong to no band; the scene must leave them alone.
     for (int i = 0; i < 64; ++i) set_dac_entry(uint8_t(i), uint8_t(i), 0, uint8_t(63 - i));

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 #include "tests/scenes/scene3_machine.h"
 
 namespace {
@@ -17,15 +17,15 @@ struct Row {
 };
 
 struct Scene3Scan : ::testing::Test {
-    scene3_test::ModeMachine pc;
-    std::vector<int16_t> a = std::vector<int16_t>(kWaveEntries);
-    std::vector<int16_t> b = std::vector<int16_t>(kWaveEntries);
+    scene3_test::Scene3Machine pc;
+    std::vector<int16_t> a = std::vector<int16_t>(kScene3WaveEntries);
+    std::vector<int16_t> b = std::vector<int16_t>(kScene3WaveEntries);
 
     void SetUp() override {
         scene3_fill_waves(a.data(), b.data());
-        wave_a = a.data();
-        wave_b = b.data();
-        reveal_level = 16;
+        scene3_wave_a = a.data();
+        scene3_wave_b = b.data();
+        scene3_reveal_level = 16;
     }
 
     // Gives the face's four corners (a triangle repeats its third) these screen points.
@@ -51,8 +51,8 @@ struct Scene3Scan : ::testing::Test {
     }
 
     static bool tables_empty() {
-        return std::all_of(span_right, span_right + kScene3Rows,
-                           [](int16_t r) { return r == kSpanEmpty; });
+        return std::all_of(scene3_span_right, scene3_span_right + kScene3Rows,
+                           [](int16_t r) { return r == kScene3SpanEmpty; });
     }
 };
 
@@ -86,33 +86,34 @@ TEST_F(Scene3Scan, EdgesRecordWhereTheyEnterEachRow) {
          {{195, 10, 10}, {196, 10, 10}, {197, 10, 10}, {198, 10, 10}, {199, 10, 10}}},
     };
     for (const Case& c : cases) {
-        for (int16_t y = 0; y < kScene3Rows; ++y) span_right[y] = kSpanEmpty;
+        for (int16_t y = 0; y < kScene3Rows; ++y) scene3_span_right[y] = kScene3SpanEmpty;
         scene3_face = 6;
         scene3_scan_edge(c.x1, c.y1, c.x2, c.y2, 0, 0);
         std::vector<bool> listed(kScene3Rows, false);
         for (const Row& r : c.rows) {
             listed[r.y] = true;
-            EXPECT_EQ(span_left[r.y], r.left) << c.name << ", row " << r.y;
-            EXPECT_EQ(span_right[r.y], r.right) << c.name << ", row " << r.y;
+            EXPECT_EQ(scene3_span_left[r.y], r.left) << c.name << ", row " << r.y;
+            EXPECT_EQ(scene3_span_right[r.y], r.right) << c.name << ", row " << r.y;
         }
         if (!c.all_rows) continue;
         for (int16_t y = 0; y < kScene3Rows; ++y) {
             if (listed[y]) continue;
-            EXPECT_EQ(span_right[y], kSpanEmpty) << c.name << ", row " << y;
+            EXPECT_EQ(scene3_span_right[y], kScene3SpanEmpty) << c.name << ", row " << y;
         }
     }
 }
 
 TEST_F(Scene3Scan, UpwardEdgesColourTheLeftAndDownwardEdgesTheRightFromTheirWaves) {
-    for (int16_t y = 0; y < kScene3Rows; ++y) edge_colour_left[y] = edge_colour_right[y] = 0;
+    for (int16_t y = 0; y < kScene3Rows; ++y)
+        scene3_edge_colour_left[y] = scene3_edge_colour_right[y] = 0;
     scene3_face = 0;                            // base 160
     scene3_scan_edge(50, 30, 60, 10, 40, 300);  // upward: rows 10..30
     scene3_scan_edge(70, 20, 90, 40, 40, 300);  // downward: rows 20..40
     for (int16_t y = 0; y < 50; ++y) {
         const uint16_t left = (y >= 10 && y <= 30) ? uint16_t(160 + a[40 + y]) : 0;
         const uint16_t right = (y >= 20 && y <= 40) ? uint16_t(160 + b[300 + y]) : 0;
-        EXPECT_EQ(edge_colour_left[y], left) << "row " << y;
-        EXPECT_EQ(edge_colour_right[y], right) << "row " << y;
+        EXPECT_EQ(scene3_edge_colour_left[y], left) << "row " << y;
+        EXPECT_EQ(scene3_edge_colour_right[y], right) << "row " << y;
     }
 }
 
@@ -135,8 +136,8 @@ TEST_F(Scene3Scan, EachRowStepsFromTheLowerEdgeColourTowardTheHigher) {
         for (int x = 101; x <= 150; ++x)
             ASSERT_GE(pc.pixel(0, x, y), pc.pixel(0, x - 1, y)) << "row " << y << " x " << x;
         // The exchange is left in the tables.
-        EXPECT_EQ(edge_colour_left[y], low) << "row " << y;
-        EXPECT_EQ(edge_colour_right[y], high) << "row " << y;
+        EXPECT_EQ(scene3_edge_colour_left[y], low) << "row " << y;
+        EXPECT_EQ(scene3_edge_colour_right[y], high) << "row " << y;
     }
     EXPECT_TRUE(tables_empty());
 }
@@ -145,7 +146,7 @@ TEST_F(Scene3Scan, RowsAboveTheRevealLevelInTheirPhaseOf16AreLeftOut) {
     for (const int16_t level : {-1, 0, 3, 15, 16}) {
         for (int p = 0; p < 4; ++p)
             for (uint16_t o = 0; o < kPageBytes; ++o) pc.machine.vga().set_plane(p, o, 0);
-        reveal_level = level;
+        scene3_reveal_level = level;
         place(6, {{100, 10}, {150, 10}, {150, 60}, {100, 60}});
         scene3_fill_face(0, 0, 0);
         for (int y = 10; y <= 60; ++y) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(Scene3Tables, HalfSineIsTheTruncatedSineWithItsThreeExactValuesOneBelow) {
     for (int d = 0; d < 180; ++d) {
         int expected = int(std::sin(d * M_PI / 180.0) * 10000.0 + 1e-9);
         if (d == 30 || d == 150 || d == 90) expected -= 1;
-        EXPECT_EQ(half_sine_10000[d], expected) << "degree " << d;
+        EXPECT_EQ(scene3_half_sine_10000[d], expected) << "degree " << d;
     }
     struct Case {
         uint16_t angle;
@@ -25,7 +25,7 @@ TEST(Scene3Tables, HalfSineIsTheTruncatedSineWithItsThreeExactValuesOneBelow) {
     for (const Case c :
          {Case{0, 0}, Case{90, 9999}, Case{180, 0}, Case{210, -4999}, Case{270, -9999},
           Case{359, -174}, Case{360, 0}, Case{450, 9999}, Case{4133, 1218}}) {
-        EXPECT_EQ(hs(c.angle), c.value) << "angle " << c.angle;
+        EXPECT_EQ(scene3_sine_10000(c.angle), c.value) << "angle " << c.angle;
     }
 }
 
@@ -36,17 +36,19 @@ TEST(Scene3Tables, SinesAtScale100TruncateTowardZero) {
         int index;
         int value;
     };
-    for (const Case c : {Case{sine_100, 30, 49}, Case{sine_100, 90, 99}, Case{sine_100, 210, -49},
-                         Case{sine_100, 270, -99}, Case{sine_100, 1, 1}, Case{sine_100, 181, -1},
-                         Case{cosine_100, 0, 99}, Case{cosine_100, 60, 49},
-                         Case{cosine_100, 180, -99}, Case{cosine_100, 90, 0}}) {
+    for (const Case c : {Case{scene3_sine_100, 30, 49}, Case{scene3_sine_100, 90, 99},
+                         Case{scene3_sine_100, 210, -49}, Case{scene3_sine_100, 270, -99},
+                         Case{scene3_sine_100, 1, 1}, Case{scene3_sine_100, 181, -1},
+                         Case{scene3_cosine_100, 0, 99}, Case{scene3_cosine_100, 60, 49},
+                         Case{scene3_cosine_100, 180, -99}, Case{scene3_cosine_100, 90, 0}}) {
         EXPECT_EQ(c.table[c.index], c.value)
-            << (c.table == sine_100 ? "sine_100[" : "cosine_100[") << c.index << "]";
+            << (c.table == scene3_sine_100 ? "scene3_sine_100[" : "scene3_cosine_100[") << c.index
+            << "]";
     }
 }
 
 TEST(Scene3Tables, WavesStartAt22And25AndKeepTheirRangesOverEveryEntryRead) {
-    std::vector<int16_t> a(kWaveEntries), b(kWaveEntries);
+    std::vector<int16_t> a(kScene3WaveEntries), b(kScene3WaveEntries);
     scene3_fill_waves(a.data(), b.data());
     EXPECT_EQ(a[0], 22);
     EXPECT_EQ(b[0], 25);
@@ -57,8 +59,8 @@ TEST(Scene3Tables, WavesStartAt22And25AndKeepTheirRangesOverEveryEntryRead) {
     EXPECT_EQ(*a_range.second, 31);
     EXPECT_EQ(*b_range.first, -23);
     EXPECT_EQ(*b_range.second, 28);
-    // wave_a is a cosine of 2i + 45 degrees: it repeats every 180 entries.
-    for (int i = 0; i + 180 < kWaveEntries; ++i) ASSERT_EQ(a[i], a[i + 180]) << "entry " << i;
+    // scene3_wave_a is a cosine of 2i + 45 degrees: it repeats every 180 entries.
+    for (int i = 0; i + 180 < kScene3WaveEntries; ++i) ASSERT_EQ(a[i], a[i + 180]) << "entry " << i;
 }
 
 TEST(Scene3Tables, AngleTablesRunThreeAndOneDegreesAheadOfTheIndex) {
@@ -69,20 +71,21 @@ TEST(Scene3Tables, AngleTablesRunThreeAndOneDegreesAheadOfTheIndex) {
     };
     for (const Case c : {Case{0, 3, 1}, Case{118, 357, 119}, Case{119, 0, 120}, Case{358, 357, 359},
                          Case{359, 0, 0}}) {
-        EXPECT_EQ(angle_x[c.index], c.x) << "index " << c.index;
-        EXPECT_EQ(angle_y[c.index], c.y) << "index " << c.index;
-        EXPECT_EQ(angle_z[c.index], c.y) << "index " << c.index;
+        EXPECT_EQ(scene3_spin_angle_x[c.index], c.x) << "index " << c.index;
+        EXPECT_EQ(scene3_spin_angle_y[c.index], c.y) << "index " << c.index;
+        EXPECT_EQ(scene3_spin_angle_z[c.index], c.y) << "index " << c.index;
     }
 }
 
 // The hook as the interrupt runs it: the fader has counted frame_clock first.
 TEST(Scene3Hook, RevealStepsUpToFrame80AndDownFromFrame905) {
-    spin_index = 0, wave_phase_a = 0, wave_phase_b = 0, reveal_level = 0;
+    scene3_spin_index = 0, scene3_wave_phase_a = 0, scene3_wave_phase_b = 0,
+    scene3_reveal_level = 0;
     std::vector<int16_t> level(1101, 0);
     for (uint16_t f = 2; f <= 1100; ++f) {
         frame_clock = f;
         scene3_hook();
-        level[f] = reveal_level;
+        level[f] = scene3_reveal_level;
     }
     struct Case {
         uint16_t frame;
@@ -95,9 +98,9 @@ TEST(Scene3Hook, RevealStepsUpToFrame80AndDownFromFrame905) {
         EXPECT_EQ(level[c.frame], c.level) << "frame " << c.frame;
     }
     // 1,099 calls.
-    EXPECT_EQ(spin_index, 1099 % 360);
-    EXPECT_EQ(wave_phase_a, 2 * 1099 % 360);
-    EXPECT_EQ(wave_phase_b, (360 - 1099 % 360) % 360);
+    EXPECT_EQ(scene3_spin_index, 1099 % 360);
+    EXPECT_EQ(scene3_wave_phase_a, 2 * 1099 % 360);
+    EXPECT_EQ(scene3_wave_phase_b, (360 - 1099 % 360) % 360);
 }
 
 // Twice the signed area of the face's screen polygon; positive when it runs clockwise on a
@@ -135,7 +138,8 @@ TEST(Scene3Geometry, OverTheWholeSpinVisibleFacesHaveWidthAndRunClockwise) {
     int16_t sy_min = 32767, sy_max = -32768, sx_min = 32767, sx_max = -32768;
     for (uint16_t spin = 0; spin < 360; ++spin) {
         int16_t m[9];
-        scene3_rotation(m, angle_x[spin], angle_y[spin], angle_z[spin]);
+        scene3_rotation(m, scene3_spin_angle_x[spin], scene3_spin_angle_y[spin],
+                        scene3_spin_angle_z[spin]);
         scene3_project(m);
         for (int v = 0; v < kScene3Vertices; ++v) {
             sy_min = std::min(sy_min, scene3_sy[v]), sy_max = std::max(sy_max, scene3_sy[v]);

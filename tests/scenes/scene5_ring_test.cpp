@@ -7,7 +7,7 @@
 #include "render/light.h"
 #include "render/row_spans.h"
 #include "render/transform.h"
-#include "scenes/scene5.h"
+#include "scenes/scene5_flying_ring.h"
 #include "tests/render/render_machine.h"
 
 namespace {
@@ -25,9 +25,9 @@ TEST_F(Scene5Ring, ProfileIsTheOuterArcAndTheFlatInnerWall) {
         {36, 115, 37, 114},   {54, 101, 51, 100},
     };
     int16_t profile[3 * kRingSlots] = {};
-    build_ring_profile(profile);
+    scene5_build_ring_profile(profile);
     std::vector<int16_t> vertices(3 * kRingVertices);
-    build_ring_vertices(vertices.data());
+    scene5_build_ring_vertices(vertices.data());
     for (int i = 0; i < kRingSlots; ++i) {
         SCOPED_TRACE(testing::Message() << "slot " << i << " theta " << slots[i].theta);
         EXPECT_EQ(profile[3 * i], slots[i].r);
@@ -51,7 +51,7 @@ TEST_F(Scene5Ring, VerticesRevolveTheShortenedRadius) {
         {191, 59, -64, -20},  // segment 19, slot 1
     };
     std::vector<int16_t> v(3 * kRingVertices);
-    build_ring_vertices(v.data());
+    scene5_build_ring_vertices(v.data());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "vertex " << c.vertex);
         EXPECT_EQ(v[3 * c.vertex], c.x);
@@ -69,7 +69,7 @@ TEST(Scene5Faces, SlotMajorQuadsWrapAtTheLastSlotAndSegment) {
         {20, {2, 12, 11, 1}}, {180, {0, 10, 19, 9}}, {199, {190, 0, 9, 199}},
     };
     std::vector<uint16_t> faces(4 * kRingFaces);
-    build_ring_faces(faces.data());
+    scene5_build_ring_faces(faces.data());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "entry " << c.entry);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(faces[4 * c.entry + k], c.v[k]);
@@ -89,7 +89,7 @@ TEST(Scene5Hook, MotionPhasesEndWhereTheyShould) {
         {762, 538, 360, 270, 360}, {860, 146, 360, 270, 360}, {878, 74, 360, 270, 360},
         {879, 70, 360, 270, 360},  {1000, 70, 360, 270, 360},
     };
-    ring_angle_a = 0, ring_angle_b = 90, ring_angle_c = 0, ring_distance = 70;
+    scene5_angle_a = 0, scene5_angle_b = 90, scene5_angle_c = 0, scene5_distance = 70;
     uint16_t f = 0;
     for (const Check& c : checks) {
         while (f < c.frame) {
@@ -97,10 +97,10 @@ TEST(Scene5Hook, MotionPhasesEndWhereTheyShould) {
             scene5_hook();
         }
         SCOPED_TRACE(testing::Message() << "frame " << c.frame);
-        EXPECT_EQ(ring_distance, c.distance);
-        EXPECT_EQ(ring_angle_a, c.a);
-        EXPECT_EQ(ring_angle_b, c.b);
-        EXPECT_EQ(ring_angle_c, c.c);
+        EXPECT_EQ(scene5_distance, c.distance);
+        EXPECT_EQ(scene5_angle_a, c.a);
+        EXPECT_EQ(scene5_angle_b, c.b);
+        EXPECT_EQ(scene5_angle_c, c.c);
     }
 }
 
@@ -117,28 +117,29 @@ TEST_F(Scene5Ring, WholeAnimationStaysInRange) {
         }
         scene5_transform();
         for (int k = 0; k < kRingVertices; ++k) {
-            const int32_t z = ring_camera_z[k];
+            const int32_t z = scene5_camera_z[k];
             min_z = std::min<int>(min_z, z);
             ASSERT_GE(z >> 2, 1) << "frame " << f << " vertex " << k;
-            const int32_t px = int32_t(ring_camera_x[k]) * 144,
-                          py = int32_t(ring_camera_y[k]) * 120;
+            const int32_t px = int32_t(scene5_camera_x[k]) * 144,
+                          py = int32_t(scene5_camera_y[k]) * 120;
             ASSERT_LT(std::abs(px), 32768);  // the products are 16-bit
             ASSERT_LT(std::abs(py), 32768);
-            ASSERT_EQ(ring_screen_x[k], px / (z >> 2) + 160) << "frame " << f << " vertex " << k;
-            ASSERT_EQ(ring_screen_y[k], 100 - py / (z >> 2)) << "frame " << f << " vertex " << k;
+            ASSERT_EQ(scene5_screen_x[k], px / (z >> 2) + 160) << "frame " << f << " vertex " << k;
+            ASSERT_EQ(scene5_screen_y[k], 100 - py / (z >> 2)) << "frame " << f << " vertex " << k;
             if (f == 0) {
-                frame0_reach = std::max(frame0_reach, std::abs(ring_screen_x[k] - 160));
-                frame0_reach = std::max(frame0_reach, std::abs(ring_screen_y[k] - 100));
+                frame0_reach = std::max(frame0_reach, std::abs(scene5_screen_x[k] - 160));
+                frame0_reach = std::max(frame0_reach, std::abs(scene5_screen_y[k] - 100));
             }
         }
         for (int face = 0; face < kRingFaces; ++face) {
-            const uint16_t* v = ring_faces + 4 * face;
+            const uint16_t* v = scene5_ring_faces + 4 * face;
             auto p = [](uint16_t i) {
-                return Vec16{ring_camera_x[i], ring_camera_y[i], ring_camera_z[i]};
+                return Vec16{scene5_camera_x[i], scene5_camera_y[i], scene5_camera_z[i]};
             };
             const Vec32 n = face_normal_16(p(v[0]), p(v[1]), p(v[2]), 0);
             if (face_test(p(v[0]), n, 0) <= 0) continue;
-            const int16_t i = light_intensity(-915, 150, ring_distance, 8 * n.x, 8 * n.y, 8 * n.z);
+            const int16_t i =
+                light_intensity(-915, 150, scene5_distance, 8 * n.x, 8 * n.y, 8 * n.z);
             min_intensity = std::min<int>(min_intensity, i);
             max_intensity = std::max<int>(max_intensity, i);
         }
@@ -156,8 +157,8 @@ struct Scene5Filler : RenderMachine {
     int16_t left[kRingRows] = {}, right[kRingRows] = {};
     void SetUp() override {
         RenderMachine::SetUp();
-        ring_row_left = left;
-        ring_row_right = right;
+        scene5_row_left = left;
+        scene5_row_right = right;
     }
     // Expected colour c on pixels [l(y), r(y)) of rows y in rows, 0 elsewhere.
     template <typename Span>
@@ -178,7 +179,7 @@ TEST_F(Scene5Filler, EdgesFarAboveAndBelowTheScreenClipToTheirTrueRows) {
     // right edge), with its corners 9,000 rows off screen.
     const int16_t xs[4] = {-8960, -8800, 9200, 9040};
     const int16_t ys[4] = {-9000, -9000, 9000, 9000};
-    ring_fill_face(xs, ys, 120, 16000);
+    scene5_fill_face(xs, ys, 120, 16000);
     expect_page(16000, 120, [](int y, int& l, int& r) {
         if (y == 0) return;  // the top row of the box is not filled
         l = std::max(0, y + 40);
@@ -200,7 +201,7 @@ TEST_F(Scene5Filler, FacesEntirelyAboveOrBelowTheScreenDrawNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int y = 0; y < kRingRows; ++y) left[y] = right[y] = -999;
-        ring_fill_face(c.xs, c.ys, 130, 0);
+        scene5_fill_face(c.xs, c.ys, 130, 0);
         expect_page(0, 0, [](int, int&, int&) {});
         for (int y = 0; y < kRingRows; ++y) {
             ASSERT_EQ(left[y], -999) << y;
@@ -214,7 +215,7 @@ TEST_F(Scene5Filler, EdgesFlatAfterClippingLeaveTheBottomRowToTheirNeighbours) {
     // they stored as horizontal edges, the last would leave row 199 empty.
     const int16_t xs[4] = {150, 51, 150, 249};
     const int16_t ys[4] = {300, 199, 100, 199};
-    ring_fill_face(xs, ys, 140, 0);
+    scene5_fill_face(xs, ys, 140, 0);
     for (int x = 0; x < 320; ++x)
         EXPECT_EQ(pixel(0, x, 199), (x >= 51 && x < 249) ? 140 : 0) << "x " << x;
     // The diamond's upper half: row y covers 150 - (y - 100) up to 150 + (y - 100).
@@ -241,7 +242,7 @@ TEST_F(Scene5Filler, OnScreenFacesFillAsTheSharedRowFiller) {
         SCOPED_TRACE(testing::Message() << "first corner " << c.xs[0] << "," << c.ys[0]);
         fill_page(0, 0);
         fill_page(16000, 0);
-        ring_fill_face(c.xs, c.ys, 110, 0);
+        scene5_fill_face(c.xs, c.ys, 110, 0);
         active_row_left = ref_left;
         active_row_right = ref_right;
         fill_flat_polygon(4, c.xs, c.ys, 110, 16000);

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "scenes/scene5.h"
+#include "scenes/scene5_flying_ring.h"
 #include "scenes/scenes.h"
 #include "tests/support/scene_machine.h"
 
@@ -19,21 +19,15 @@ struct Shown {
 };
 
 struct Scene5Show : ::testing::Test {
-    scene_test::FrameHost host;
-    platform::Machine machine{host, scene_test::quiet_config()};
+    scene_test::SceneMachine pc{22000};
+    scene_test::FrameHost& host = pc.host;
+    platform::Machine& machine = pc.machine;
     std::vector<Shown> shown;
     bool recording = false;
     // Bytes for the keyboard controller, each sent as the nth frame of the scene is composed.
     std::vector<std::pair<size_t, uint8_t>> keys;
 
     void SetUp() override {
-        machine.make_current();
-        key_scancode = 0;
-        abort_requested = 0;
-        scene_test::build_tables();
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
-        scene_test::set_scene_mode();
         // The previous scene's colours: a ramp in 0..63, the rest black but for a marker on
         // the two entries around the ring's ramp.
         for (int i = 0; i < 64; ++i) set_dac_entry(uint8_t(i), 0, 0, uint8_t(i));
@@ -42,7 +36,6 @@ struct Scene5Show : ::testing::Test {
         fade_first = 0;
         fade_count = 64;
         fade_steps = 0;
-        ASSERT_TRUE(scene_test::start_interrupt(22000));
         host.on_frame = [this](const platform::Frame& f) {
             if (!recording) return;
             for (const auto& k : keys)
@@ -139,7 +132,7 @@ TEST_F(Scene5Show, EscEndsTheSceneBeforeTheNextFrameWithItsBuffersFreed) {
     EXPECT_LE(frame_clock, 202);
     EXPECT_EQ(dos_free_memory(), free_before);
     // The last frame drawn stands in the motion where the hook has taken it at that time.
-    EXPECT_EQ(ring_distance, 664 - (frame_clock - 99));
+    EXPECT_EQ(scene5_distance, 664 - (frame_clock - 99));
 }
 
 TEST_F(Scene5Show, FirstPageIsDrawnOverWhatThePreviousSceneLeft) {

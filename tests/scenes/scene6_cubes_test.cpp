@@ -5,13 +5,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "render/column_routine.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
-#include "scenes/scene6.h"
+#include "scenes/scene6_cutting_cubes.h"
 #include "scenes/scenes.h"
 #include "tests/support/scene_machine.h"
 
@@ -111,9 +112,12 @@ std::string compare_with_ray_cast(const std::vector<uint8_t>& pixels, const Pose
             if (!uniform) continue;
             ++*checked;
             const Surface s = surface_of_colour(pixels[320 * r + c]);
-            if (s != surface_of_side(e) && ++wrong <= 5)
-                faults += "(" + std::to_string(c) + ", " + std::to_string(r) + ") shows " +
-                          name(s) + ", expected " + name(surface_of_side(e)) + "\n";
+            if (s != surface_of_side(e) && ++wrong <= 5) {
+                std::ostringstream line;
+                line << "(" << c << ", " << r << ") shows " << name(s) << ", expected "
+                     << name(surface_of_side(e)) << "\n";
+                faults += line.str();
+            }
         }
     if (wrong > 5) faults += std::to_string(wrong - 5) + " more\n";
     return faults;
@@ -128,24 +132,14 @@ struct Capture {
 // The machine as the main line hands it to a scene: tables, keyboard handler, palette buffers,
 // the graphics mode, the fader as frame hook and the retrace-locked interrupt running.
 struct Scene6 : ::testing::Test {
-    scene_test::FrameHost host;
-    platform::Machine machine{host, scene_test::quiet_config()};
+    scene_test::SceneMachine pc{10000};
+    scene_test::FrameHost& host = pc.host;
+    platform::Machine& machine = pc.machine;
     Picture rose, letter;
 
     void SetUp() override {
-        machine.make_current();
-        scene_test::load_pictures();
-        scene_test::build_tables();
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
         rose = scene_test::decode_checked(2);
         letter = scene_test::decode_checked(1);
-        scene_test::reset_keys_and_fader();
-        display_start = 0;
-        frame_clock = 0;
-        dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;
-        scene_test::set_scene_mode();
-        ASSERT_TRUE(scene_test::start_interrupt(10000));
         retrace_ticks = 0;
     }
     void TearDown() override { scene_test::hand_back(host); }
@@ -192,15 +186,17 @@ TEST_F(Scene6, SetUpShowsBothPalettesOverAnAllBackgroundScreen) {
     // of their own part of the palette.
     for (int r = 0; r < kScene6TextureRows; ++r)
         for (int c = 0; c < 256; ++c) {
-            ASSERT_EQ(texture_a[256 * r + c], rose.pixels[320 * (r + 2) + c]) << r << "," << c;
-            ASSERT_EQ(texture_b[256 * r + c], letter.pixels[320 * (r + 2) + c]) << r << "," << c;
+            ASSERT_EQ(scene6_rose_texture[256 * r + c], rose.pixels[320 * (r + 2) + c])
+                << r << "," << c;
+            ASSERT_EQ(scene6_letter_texture[256 * r + c], letter.pixels[320 * (r + 2) + c])
+                << r << "," << c;
             if (c < 100) {
-                EXPECT_GE(texture_a[256 * r + c], 1) << r << "," << c;
-                EXPECT_LE(texture_a[256 * r + c], 15) << r << "," << c;
-                EXPECT_GE(texture_b[256 * r + c], 17) << r << "," << c;
+                EXPECT_GE(scene6_rose_texture[256 * r + c], 1) << r << "," << c;
+                EXPECT_LE(scene6_rose_texture[256 * r + c], 15) << r << "," << c;
+                EXPECT_GE(scene6_letter_texture[256 * r + c], 17) << r << "," << c;
             }
         }
-    for (int i = 0; i < kScene6ClearSpanBytes; ++i) EXPECT_EQ(clear_span_routine[i], 0xAB);
+    for (int i = 0; i < kScene6ClearSpanBytes; ++i) EXPECT_EQ(scene6_clear_span_routine[i], 0xAB);
 
     scene6_tear_down();
     EXPECT_EQ(dos_free_memory(), free_before);
@@ -296,7 +292,7 @@ TEST_F(Scene6, EraseStoresWordsOfBackgroundAcrossThePreviousRectangle) {
         {199, 0, 319, 0, 0, 0, 0, 0},  // empty: nothing erased, nothing patched
     };
     std::vector<uint8_t> routine(kScene6ClearSpanBytes, 0xAB);
-    clear_span_routine = routine.data();
+    scene6_clear_span_routine = routine.data();
     for (const auto& c : cases) {
         for (uint16_t page : {uint16_t(0), uint16_t(16000)}) {
             for (int p = 0; p < 4; ++p)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/row_spans.h"
-#include "scenes/scene7.h"
+#include "scenes/scene7_shadowed_solids.h"
 #include "tests/render/render_machine.h"
 
 namespace {
@@ -23,10 +23,11 @@ struct Solid {
 };
 
 const Solid kSolids[] = {
-    {"pyramid", hex_pyramid_vertices, kScene7PyramidVertices, hex_pyramid_faces,
+    {"pyramid", scene7_hex_pyramid_vertices, kScene7PyramidVertices, scene7_hex_pyramid_faces,
      kScene7PyramidFaceBytes, 7},
-    {"cube", cube7_vertices, kScene7CubeVertices, cube7_faces, kScene7CubeFaceBytes, 6},
-    {"prism", hex_prism_vertices, kScene7PrismVertices, hex_prism_faces, kScene7PrismFaceBytes, 8},
+    {"cube", scene7_cube_vertices, kScene7CubeVertices, scene7_cube_faces, kScene7CubeFaceBytes, 6},
+    {"prism", scene7_hex_prism_vertices, kScene7PrismVertices, scene7_hex_prism_faces,
+     kScene7PrismFaceBytes, 8},
 };
 
 // Faces as lists of vertex indices, any negative byte closing one.
@@ -34,10 +35,8 @@ std::vector<std::vector<int>> faces_of(const Solid& s) {
     std::vector<std::vector<int>> faces(1);
     for (int b = 0; b < s.face_bytes; ++b) {
         const int8_t v = int8_t(s.faces[b]);
-        if (v < 0)
-            faces.emplace_back();
-        else
-            faces.back().push_back(v);
+        if (v < 0) faces.emplace_back();
+        else faces.back().push_back(v);
     }
     faces.pop_back();
     return faces;
@@ -77,7 +76,7 @@ TEST(Scene7Tables, EverySolidIsClosedAndEveryFaceTurnsOutwards) {
         }
     }
     // The cube's fifth face ends with FEh, which closes it like FFh.
-    EXPECT_EQ(cube7_faces[24], 0xFE);
+    EXPECT_EQ(scene7_cube_faces[24], 0xFE);
 }
 
 struct Scene7Shadow : render_test::RenderMachine {
@@ -118,10 +117,10 @@ TEST_F(Scene7Shadow, ClearBitFiveOnExactlyTheSpansTheFlatFillerFills) {
         fill_page(16000, 0);
         fill_flat_polygon(n, c.xs.data(), c.ys.data(), 1, 16000);
         dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;
-        shadow_polygon(n, c.xs.data(), c.ys.data(), 0);
+        scene7_shadow_polygon(n, c.xs.data(), c.ys.data(), 0);
         const int box[4] = {dirty_top, dirty_bottom, dirty_left, dirty_right};
         // Overlapping shadows darken a pixel once.
-        shadow_polygon(n, c.xs.data(), c.ys.data(), 0);
+        scene7_shadow_polygon(n, c.xs.data(), c.ys.data(), 0);
         EXPECT_EQ(vga().graphics(8), 0xFF);
         int darkened = 0;
         for (int y = 0; y < 200; ++y)
@@ -149,7 +148,7 @@ TEST_F(Scene7Shadow, ShadowsOffScreenDrawNothing) {
         SCOPED_TRACE(c.what);
         put_wall(0);
         dirty_top = 199, dirty_bottom = 0, dirty_left = 319, dirty_right = 0;
-        shadow_polygon(int16_t(c.xs.size()), c.xs.data(), c.ys.data(), 0);
+        scene7_shadow_polygon(int16_t(c.xs.size()), c.xs.data(), c.ys.data(), 0);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(0, x, y), wall(x, y)) << x << "," << y;
         // Rows outside the screen are rejected and leave the rectangle empty; a shadow beside

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "scenes/scene7.h"
+#include "scenes/scene7_shadowed_solids.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene7_machine.h"
 

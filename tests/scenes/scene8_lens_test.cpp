@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "scenes/scene8.h"
+#include "scenes/scene8_ripple_lens.h"
 #include "scenes/scenes.h"
 #include "tests/render/render_machine.h"
 #include "tests/scenes/scene7_machine.h"

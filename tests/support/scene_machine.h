@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/demo.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "display/palette.h"
@@ -65,15 +66,6 @@ inline void allocate_palettes() {
 inline void set_scene_mode() {
     set_unchained_mode();
     set_max_scan_line(1);
-}
-
-// The keys and the fader as the program starts: other tests of the binary change them.
-inline void reset_keys_and_fader() {
-    key_scancode = 0;
-    abort_requested = 0;
-    fade_first = 0;
-    fade_count = 256;
-    fade_steps = 0;
 }
 
 // Nothing drawn yet in either of the two pages last drawn.
@@ -147,19 +139,17 @@ void put_page(platform::Vga& vga, uint16_t page, const Pixels& pixels) {
             vga.set_plane(x & 3, uint16_t(page + 80 * y + (x >> 2)), pixels[size_t(320 * y + x)]);
 }
 
-// The machine as the main line hands it to the scenes: pictures, tables, keys and fader,
-// empty dirty rectangles, the keyboard handler, palette buffers, the unchained mode and the
-// retrace-locked interrupt. Its owner stops the interrupt on leaving (stop_interrupt or
-// hand_back), while the machine still stands.
+// The machine as the main line hands it to the scenes: the state the program starts with,
+// pictures, tables, empty dirty rectangles, the keyboard handler, palette buffers, the unchained
+// mode and the retrace-locked interrupt. Its owner stops the interrupt on leaving (stop_interrupt
+// or hand_back), while the machine still stands.
 class SceneMachine {
 public:
     explicit SceneMachine(uint32_t rate) : machine(host, quiet_config()) {
         machine.make_current();
+        reset_demo_state();
         load_pictures();
         build_tables();
-        reset_keys_and_fader();
-        retrace_ticks = 0;
-        display_start = 0;
         empty_dirty_rectangles();
         install_keyboard_handler();
         allocate_palettes();

@@ -1,4 +1,4 @@
-#include "scenes/scene7.h"
+#include "scenes/scene7_shadowed_solids.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -12,6 +12,7 @@
 #include "render/polygon.h"
 #include "render/row_spans.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 Scene7Object scene7_objects[2];
@@ -21,7 +22,10 @@ int16_t scene7_last_swing_x;
 
 namespace {
 
-constexpr int16_t kEyeDistance = 600;    // the viewer sits at z = -600
+constexpr int16_t kEyeDistance = 600;   // the viewer sits at z = -600
+constexpr int16_t kScene7ScaleX = 288;  // the scene's projection: 288 across, 240 down
+constexpr int16_t kScene7ScaleY = 240;
+constexpr int kWallDepthShift = 10;      // shadows are seen on the wall at depth 1,024
 constexpr int16_t kShadowLightX = -315;  // shadow_light = (-315, 150, -900)
 constexpr int16_t kShadowLightY = 150;
 constexpr int16_t kShadowLightZ = -900;
@@ -63,10 +67,6 @@ void blue_ramp(uint8_t* entry, int i) {
     entry[0] = uint8_t(29 - i / 2), entry[1] = uint8_t(29 - i / 2), entry[2] = uint8_t(63 - i);
 }
 
-void fill_video(uint16_t first, uint16_t end, uint8_t colour) {
-    for (uint32_t offset = first; offset < end; ++offset) video_write(uint16_t(offset), colour);
-}
-
 void allocate_buffers() {
     row_block = dos_alloc(uint32_t(kRowPairs) * 2 * kRowTableWords * sizeof(int16_t));
     int16_t* rows = reinterpret_cast<int16_t*>(far_address(row_block));
@@ -93,8 +93,7 @@ void allocate_buffers() {
 void prepare_wall() {
     while (fade_steps != 0) idle_step();
 
-    set_map_mask(0x0F);
-    fill_video(0, 64000, 0xFF);
+    fill_planes(0, 4u * kPageBytes, 0xFF);
 
     fade_first = 1;
     fade_count = 255;
@@ -107,7 +106,7 @@ void prepare_wall() {
     }
     for (int i = 0; i < 765; ++i) dac_palette[i] = kWhite;
 
-    fill_video(32000, 48000, 1);
+    fill_planes(2 * kPageBytes, kCleanPage, 1);
     interrupts_off();
     set_display_start(32000);
     interrupts_on();
@@ -119,15 +118,10 @@ void prepare_wall() {
     retrace_ticks = 0;
     while (retrace_ticks == 0) idle_step();
 
-    port_out8(kSequencerIndex, kSeqMapMask);
-    for (uint16_t x = 0; x < 320; ++x) {
-        port_out8(kSequencerData, uint8_t(1 << (x & 3)));
-        for (uint16_t y = 0; y < 200; ++y)
-            video_write(uint16_t(80 * y + (x >> 2)), picture[320 * y + x]);
-    }
+    picture_to_planes(picture);
     dos_free(picture_block);
 
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_write_mode(1);
     copy_video_bytes(0, kPageBytes, kPageBytes);
     copy_video_bytes(0, kCleanPage, kPageBytes);
@@ -157,8 +151,8 @@ void transform_object(Scene7Object& object) {
         // Both depths stay well above 0 at frame rate (the nearest vertex is 30 units in front
         // of the eye); only a drawing many frames late could put a vertex on the eye's plane.
         const int32_t depth = nonzero(int32_t(cz) + kEyeDistance);
-        screen_x[i] = int16_t(div32(288 * int32_t(cx), depth) + 160);
-        screen_y[i] = int16_t(100 - div32(240 * int32_t(cy), depth));
+        screen_x[i] = project_x(cx, depth, kScene7ScaleX);
+        screen_y[i] = project_y(cy, depth, kScene7ScaleY);
         // The vertex's shadow from shadow_light on the wall, seen at the wall's depth 1,024.
         const int32_t light_depth = nonzero(int32_t(cz) - kShadowLightZ);
         const int32_t wall_x =
@@ -167,8 +161,8 @@ void transform_object(Scene7Object& object) {
         const int32_t wall_y =
             div32(kShadowPlaneDistance * (int32_t(cy) - kShadowLightY), light_depth) +
             kShadowLightY;
-        shadow_x[i] = int16_t(((wall_x * 288) >> 10) + 160);
-        shadow_y[i] = int16_t(100 - ((wall_y * 240) >> 10));
+        shadow_x[i] = int16_t(((wall_x * kScene7ScaleX) >> kWallDepthShift) + kScreenCentreX);
+        shadow_y[i] = int16_t(kScreenCentreY - ((wall_y * kScene7ScaleY) >> kWallDepthShift));
     }
 }
 
@@ -214,7 +208,7 @@ void walk_faces(Scene7Object& object, int k) {
         const int32_t to_light = mul32(kShadowLightX - p0.x, face.normal.x) +
                                  mul32(kShadowLightY - p0.y, face.normal.y) +
                                  mul32(kShadowLightZ - p0.z, face.normal.z);
-        if (to_light > 0) shadow_polygon(n, shadow_xs, shadow_ys, display_start);
+        if (to_light > 0) scene7_shadow_polygon(n, shadow_xs, shadow_ys, display_start);
     }
     object.face_count = f;
 }
@@ -264,17 +258,6 @@ void draw_frame() {
                                 display_start);
 }
 
-void erase_new_page() {
-    set_map_mask(0x0F);
-    set_write_mode(1);
-    for (uint16_t row = erase_top; row < erase_end; ++row) {
-        const uint16_t line = uint16_t(80 * row + erase_left);
-        copy_video_bytes(uint16_t(kCleanPage + line), uint16_t(display_start + line),
-                         uint16_t(erase_right - erase_left + 1));
-    }
-    set_write_mode(0);
-}
-
 void set_object(Scene7Object& object, const int8_t* vertices, int16_t count, const uint8_t* faces,
                 int16_t face_bytes) {
     object.vertices = vertices;
@@ -285,14 +268,29 @@ void set_object(Scene7Object& object, const int8_t* vertices, int16_t count, con
 
 }  // namespace
 
-void scene7_hook() {
-    if (frame_clock == 5) {
-        fade_first = 1;
-        fade_count = 255;
-        fade_steps = 63;
-    } else if (frame_clock == 780) {
-        fade_steps = 63;
-    }
+void scene7_set_up() {
+    for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
+        pyramid_vertices[i] = scene7_hex_pyramid_vertices[i];
+    for (int i = 0; i < kScene7PyramidFaceBytes; ++i)
+        pyramid_faces[i] = scene7_hex_pyramid_faces[i];
+    for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = scene7_cube_vertices[i];
+    for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = scene7_cube_faces[i];
+    for (int i = 0; i < kScene7PrismVertices * 3; ++i)
+        prism_vertices[i] = scene7_hex_prism_vertices[i];
+    for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = scene7_hex_prism_faces[i];
+    scene7_phase = 0;
+    scene7_swing_offset = 100;
+    scene7_last_swing_x = 0;
+    allocate_buffers();
+    prepare_wall();
+
+    Scene7Object& pyramid = scene7_objects[0];
+    Scene7Object& other = scene7_objects[1];
+    pyramid.x = 0, pyramid.y = 0, pyramid.z = 5;
+    other.x = 0, other.y = 0, other.z = -450;
+    scene_hook = scene7_hook;
+    frame_clock = 0;
+    scene7_choose_objects();
 }
 
 void scene7_choose_objects() {
@@ -350,43 +348,35 @@ int scene7_motion(uint16_t fc) {
     return fc > kScene7LastFrame ? 2 : 0;
 }
 
-void scene7() {
-    for (int i = 0; i < kScene7PyramidVertices * 3; ++i)
-        pyramid_vertices[i] = hex_pyramid_vertices[i];
-    for (int i = 0; i < kScene7PyramidFaceBytes; ++i) pyramid_faces[i] = hex_pyramid_faces[i];
-    for (int i = 0; i < kScene7CubeVertices * 3; ++i) cube_vertices[i] = cube7_vertices[i];
-    for (int i = 0; i < kScene7CubeFaceBytes; ++i) cube_faces[i] = cube7_faces[i];
-    for (int i = 0; i < kScene7PrismVertices * 3; ++i) prism_vertices[i] = hex_prism_vertices[i];
-    for (int i = 0; i < kScene7PrismFaceBytes; ++i) prism_faces[i] = hex_prism_faces[i];
-    scene7_phase = 0;
-    scene7_swing_offset = 100;
-    scene7_last_swing_x = 0;
-    allocate_buffers();
-    prepare_wall();
+// One frame: the solids and their shadows drawn into the page, the page shown, the next page
+// erased, the motion moved on; false when the scene's time is up.
+bool scene7_frame() {
+    draw_frame();
+    display_start = flip_ring_page(display_start);
+    erase_from_clean_page();
+    const int next = scene7_motion(frame_clock);
+    if (next == 1) scene7_choose_objects();
+    return next != 2;
+}
 
-    Scene7Object& pyramid = scene7_objects[0];
-    Scene7Object& other = scene7_objects[1];
-    pyramid.x = 0, pyramid.y = 0, pyramid.z = 5;
-    other.x = 0, other.y = 0, other.z = -450;
-    scene_hook = scene7_hook;
-    frame_clock = 0;
-
-    scene7_choose_objects();
-    for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
-        draw_frame();
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        erase_new_page();
-        const int next = scene7_motion(frame_clock);
-        if (next == 2) break;
-        if (next == 1) scene7_choose_objects();
+void scene7_hook() {
+    if (frame_clock == 5) {
+        fade_first = 1;
+        fade_count = 255;
+        fade_steps = 63;
+    } else if (frame_clock == 780) {
+        fade_steps = 63;
     }
+}
+
+void scene7_tear_down() {
     dos_free(point_block);
     dos_free(row_block);
+}
+
+void scene7() {
+    scene7_set_up();
+    while (!scene_escape_pressed() && scene7_frame()) {
+    }
+    scene7_tear_down();
 }

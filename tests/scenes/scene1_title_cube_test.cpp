@@ -1,6 +1,6 @@
 // The textured cube over the title card, on the stand-in PC in virtual time: what its planes
 // and its DAC hold while the scene runs and after it returns.
-#include "scenes/scene1.h"
+#include "scenes/scene1_title_cube.h"
 
 #include <gtest/gtest.h>
 
@@ -32,31 +32,20 @@ struct Shown {
 // The machine as the main line hands it to the first scene: tables, keyboard handler, palette
 // buffers, the graphics mode, the fader as frame hook and the retrace-locked interrupt running.
 struct Scene1 : ::testing::Test {
-    scene_test::FrameHost host;
-    platform::Machine machine{host, scene_test::quiet_config()};
+    scene_test::SceneMachine pc{10000};
+    scene_test::FrameHost& host = pc.host;
+    platform::Machine& machine = pc.machine;
     Picture title, rose;
     std::vector<Shown> shown;
     bool record_pixels = true;
 
     void SetUp() override {
-        machine.make_current();
-        scene_test::load_pictures();
-        scene_test::build_tables();
-        install_keyboard_handler();
-        scene_test::allocate_palettes();
         title = scene_test::decode_checked(0);
         rose = scene_test::decode_checked(2);
-        // The shared state as the program starts: other tests of this binary change it.
-        scene_test::reset_keys_and_fader();
-        frame_clock = 0;
-        music_volume = 64;
-        display_start = 0;
         column_store_mode = 0;
-        // The dirty rectangles as the program starts.
+        // The dirty rectangles as the program starts: all 0.
         dirty_top = dirty_bottom = prev_dirty_top = prev_dirty_bottom = 0;
         dirty_left = dirty_right = prev_dirty_left = prev_dirty_right = 0;
-        scene_test::set_scene_mode();
-        ASSERT_TRUE(scene_test::start_interrupt(10000));
         retrace_ticks = 0;
         host.on_frame = [this](const platform::Frame& f) {
             Shown s;
@@ -193,8 +182,8 @@ TEST_F(Scene1, EveryFrameDrawsOnlyTheCubeInsideItsDirtyRectangle) {
 std::array<double, 3> exact_camera_point(int vertex, uint16_t t) {
     const double rad = 3.14159265358979323846 / 180;
     const double a1 = (2 * t % 360) * rad, a2 = (t % 360) * rad, a3 = (t / 2 % 360) * rad;
-    double x = scene1_cube_vertices[3 * vertex], y = scene1_cube_vertices[3 * vertex + 1],
-           z = scene1_cube_vertices[3 * vertex + 2];
+    double x = cube_vertex_table[3 * vertex], y = cube_vertex_table[3 * vertex + 1],
+           z = cube_vertex_table[3 * vertex + 2];
     double nx = std::cos(a1) * x - std::sin(a1) * z, nz = std::sin(a1) * x + std::cos(a1) * z;
     x = nx, z = nz;
     double ny = std::cos(a2) * y - std::sin(a2) * z;

@@ -1,4 +1,4 @@
-#include "scenes/scene1.h"
+#include "scenes/scene1_title_cube.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -11,18 +11,8 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
-
-const int16_t scene1_cube_vertices[kScene1VertexCount * 3] = {
-    -127, -127, -127,  //
-    -127, 127,  -127,  //
-    127,  127,  -127,  //
-    127,  -127, -127,  //
-    -127, 127,  127,   //
-    127,  127,  127,   //
-    127,  -127, 127,   //
-    -127, -127, 127,   //
-};
 
 // Every face shows texels u 1..99, v 3..99, the rose's area of the texture.
 const uint8_t scene1_cube_faces[kScene1FaceBytes] = {
@@ -55,38 +45,11 @@ int16_t* screen_y;
 int16_t* screen_x;
 uint8_t* scene1_texture;
 
-void write_title_card(const uint8_t* picture) {
-    port_out8(kSequencerIndex, kSeqMapMask);
-    for (uint16_t x = 0; x < 320; ++x) {
-        port_out8(kSequencerData, uint8_t(1 << (x & 3)));
-        for (uint16_t y = 0; y < 200; ++y)
-            video_write(uint16_t(80 * y + (x >> 2)), picture[320 * y + x]);
-    }
-}
-
-void erase_new_page() {
-    set_map_mask(0x0F);
-    set_write_mode(1);
-    for (uint16_t row = erase_top; row < erase_end; ++row) {
-        const uint16_t line = uint16_t(80 * row + erase_left);
-        copy_video_bytes(uint16_t(kCleanPage + line), uint16_t(display_start + line),
-                         uint16_t(erase_right - erase_left + 1));
-    }
-    set_write_mode(0);
-}
-
 Vec16 halved_camera_point(int8_t vertex) {
     return halve_point(Vec16{camera_x[vertex], camera_y[vertex], camera_z[vertex]});
 }
 
 }  // namespace
-
-void scene1_hook() {
-    if (frame_clock != 1) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 64;
-}
 
 void scene1_textured_polygon(int16_t n, const int16_t* xs, const int16_t* ys, const int16_t* us,
                              const int16_t* vs, uint16_t page) {
@@ -99,7 +62,7 @@ void scene1_textured_polygon(int16_t n, const int16_t* xs, const int16_t* ys, co
 }
 
 void scene1_set_up() {
-    for (int i = 0; i < kScene1VertexCount * 3; ++i) cube_vertices[i] = scene1_cube_vertices[i];
+    for (int i = 0; i < kScene1VertexCount * 3; ++i) cube_vertices[i] = cube_vertex_table[i];
     for (int i = 0; i < kScene1FaceBytes; ++i) cube_faces[i] = scene1_cube_faces[i];
 
     routine_block = dos_alloc(column_routine_size(ColumnTemplate::TextureSpan));
@@ -129,7 +92,7 @@ void scene1_set_up() {
     fade_first = 17;
     fade_count = 239;
     load_picture(picture, target_palette + 51, kTitlePicture);
-    write_title_card(picture);
+    picture_to_planes(picture);
     dos_free(picture_block);
 
     // One upload of black over the card's entries (a step frame first may leave them at 1).
@@ -137,7 +100,7 @@ void scene1_set_up() {
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
 
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_write_mode(1);
     copy_video_bytes(0, kPageBytes, kPageBytes);
     copy_video_bytes(0, 2 * kPageBytes, kPageBytes);
@@ -192,6 +155,24 @@ uint8_t scene1_draw_cube(uint16_t t, uint16_t page) {
     return drawn;
 }
 
+// One frame: the cube drawn into the page, the page shown, the next page erased; false when
+// the scene's time is up.
+bool scene1_frame() {
+    dirty_rectangle_bookkeeping();
+    // Read once: the translation and the three angles all belong to the same tick.
+    scene1_draw_cube(frame_clock, display_start);
+    display_start = flip_ring_page(display_start);
+    erase_from_clean_page();
+    return frame_clock <= kScene1LastTick;
+}
+
+void scene1_hook() {
+    if (frame_clock != 1) return;
+    fade_first = 0;
+    fade_count = 255;
+    fade_steps = 64;
+}
+
 void scene1_tear_down() {
     dos_free(work_block);
     dos_free(routine_block);
@@ -200,20 +181,7 @@ void scene1_tear_down() {
 
 void scene1() {
     scene1_set_up();
-    for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
-        dirty_rectangle_bookkeeping();
-        // Read once: the translation and the three angles all belong to the same tick.
-        scene1_draw_cube(frame_clock, display_start);
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        erase_new_page();
-        if (frame_clock > kScene1LastTick) break;
+    while (!scene_escape_pressed() && scene1_frame()) {
     }
     scene1_tear_down();
 }

@@ -1,4 +1,4 @@
-#include "scenes/scene8.h"
+#include "scenes/scene8_ripple_lens.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -7,6 +7,7 @@
 #include "display/picture.h"
 #include "display/vga.h"
 #include "pc/pc.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 uint16_t* scene8_lens_table;
@@ -27,11 +28,12 @@ constexpr uint16_t kPictureBytes = 64000;
 constexpr uint16_t kEraseBytes = 40;  // a lens row touches at most 39 bytes of a page row
 
 uint8_t* picture;
+FarPtr picture_block, lens_block;
 // Page offsets of the last two positions drawn.
 uint16_t previous_offset, offset_before_last;
 
 uint16_t page_offset(int16_t x, int16_t y) {
-    return uint16_t(y * 80 + x / 4);  // x / 4 truncates toward zero
+    return uint16_t(y * kBytesPerRow + x / 4);  // x / 4 truncates toward zero
 }
 
 void draw_lens() {
@@ -44,7 +46,7 @@ void draw_lens() {
     for (int16_t c = first; c < end; ++c) {
         const int16_t x = int16_t(x0 + c);
         port_out8(kSequencerData, uint8_t(1 << (x & 3)));
-        uint16_t destination = uint16_t(display_start + y0 * 80 + x / 4);
+        uint16_t destination = uint16_t(display_start + y0 * kBytesPerRow + x / 4);
         const uint16_t* column = scene8_lens_table + c;
         for (int16_t r = 0; r < kScene8LensRows; ++r) {
             const uint16_t offset = uint16_t(corner + column[r * kScene8LensColumns]);
@@ -55,10 +57,10 @@ void draw_lens() {
 }
 
 void erase_lens() {
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_write_mode(1);
     for (uint16_t j = 0; j < uint16_t(kScene8LensRows); ++j) {
-        const uint16_t line = uint16_t(offset_before_last + 80 * j);
+        const uint16_t line = uint16_t(offset_before_last + kBytesPerRow * j);
         copy_video_bytes(uint16_t(kCleanPage + line), uint16_t(display_start + line), kEraseBytes);
     }
     set_write_mode(0);
@@ -100,8 +102,8 @@ void scene8_move(uint16_t f) {
     }
 }
 
-void scene8() {
-    const FarPtr picture_block = dos_alloc(kScene8PictureBlock);
+void scene8_set_up() {
+    picture_block = dos_alloc(kScene8PictureBlock);
     // The first paragraph boundary inside the block, so offsets 0..63,999 share one segment.
     const uint32_t linear = far_linear(picture_block);
     picture = far_address(picture_block) + (((linear + 15) & ~uint32_t(15)) - linear);
@@ -109,8 +111,7 @@ void scene8() {
     fade_count = 0;  // direct mode with no entries: the DAC keeps the colours it has
     load_picture(picture, nullptr, kGreetingsPicture);
 
-    const FarPtr lens_block =
-        dos_alloc(uint32_t(kScene8LensRows) * kScene8LensColumns * sizeof(uint16_t));
+    lens_block = dos_alloc(uint32_t(kScene8LensRows) * kScene8LensColumns * sizeof(uint16_t));
     scene8_lens_table = reinterpret_cast<uint16_t*>(far_address(lens_block));
     for (int16_t r = 0; r < kScene8LensRows; ++r)
         for (int16_t c = 0; c < kScene8LensColumns; ++c)
@@ -123,28 +124,39 @@ void scene8() {
     previous_offset = offset_before_last = 0;
     scene8_ending = 0;
     scene8_countdown = kScene8SlideOutFrames;
+}
 
-    while (scene8_countdown != 0) {
-        if (key_scancode == kScanEsc && !scene8_ending) {
-            scene8_ending = 1;
-            // Esc during the slide-in lets the lens arrive before it leaves.
-            scene8_ending_start = frame_clock < kSlideInEnd ? kSlideInEnd : frame_clock;
-        }
-        offset_before_last = previous_offset;
-        previous_offset = page_offset(scene8_lens_x, scene8_lens_y);
-        scene8_move(frame_clock);
-        draw_lens();
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        erase_lens();
-        if (!scene8_ending && frame_clock > kScene8WanderUntil) {
-            scene8_ending = 1;
-            scene8_ending_start = frame_clock;
-        }
+// One frame: the lens drawn at its new place, the page shown, the last place erased; Esc or
+// the end of the wandering starts the ending. False once the lens has slid out.
+bool scene8_frame() {
+    if (key_scancode == kScanEsc && !scene8_ending) {
+        scene8_ending = 1;
+        // Esc during the slide-in lets the lens arrive before it leaves.
+        scene8_ending_start = frame_clock < kSlideInEnd ? kSlideInEnd : frame_clock;
     }
+    offset_before_last = previous_offset;
+    previous_offset = page_offset(scene8_lens_x, scene8_lens_y);
+    scene8_move(frame_clock);
+    draw_lens();
+    display_start = flip_ring_page(display_start);
+    erase_lens();
+    if (!scene8_ending && frame_clock > kScene8WanderUntil) {
+        scene8_ending = 1;
+        scene8_ending_start = frame_clock;
+    }
+    return scene8_countdown != 0;
+}
+
+void scene8_tear_down() {
     dos_free(lens_block);
     dos_free(picture_block);
     scene8_lens_table = nullptr;
+}
+
+// The scene has no hook of its own: the lens moves with the frames it draws.
+void scene8() {
+    scene8_set_up();
+    while (scene8_frame()) {
+    }
+    scene8_tear_down();
 }

@@ -3,12 +3,12 @@
 #include "display/vga.h"
 #include "pc/pc.h"
 #include "render/fixed.h"
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 
-int16_t span_left[kScene3Rows];
-int16_t span_right[kScene3Rows];
-uint16_t edge_colour_left[kScene3Rows];
-uint16_t edge_colour_right[kScene3Rows];
+int16_t scene3_span_left[kScene3Rows];
+int16_t scene3_span_right[kScene3Rows];
+uint16_t scene3_edge_colour_left[kScene3Rows];
+uint16_t scene3_edge_colour_right[kScene3Rows];
 
 namespace {
 
@@ -17,12 +17,12 @@ bool row_in_tables(int16_t y) { return uint16_t(y) < uint16_t(kScene3Rows); }
 
 void record(int16_t x, int16_t y) {
     if (!row_in_tables(y)) return;
-    if (span_right[y] == kSpanEmpty) {
-        span_left[y] = span_right[y] = x;
+    if (scene3_span_right[y] == kScene3SpanEmpty) {
+        scene3_span_left[y] = scene3_span_right[y] = x;
         return;
     }
-    if (x < span_left[y]) span_left[y] = x;
-    if (x > span_right[y]) span_right[y] = x;
+    if (x < scene3_span_left[y]) scene3_span_left[y] = x;
+    if (x > scene3_span_right[y]) scene3_span_right[y] = x;
 }
 
 }  // namespace
@@ -45,12 +45,10 @@ void scene3_scan_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t p
     }
 
     // Upward edges are the left sides of a clockwise face, downward ones the right sides.
-    const uint16_t base = face_colour_base[scene3_face];
+    const uint16_t base = scene3_face_colour_base[scene3_face];
     for (int16_t y = y1; y <= y2 && row_in_tables(y); ++y) {
-        if (upward)
-            edge_colour_left[y] = uint16_t(wave_a[phase_a + y] + base);
-        else
-            edge_colour_right[y] = uint16_t(wave_b[phase_b + y] + base);
+        if (upward) scene3_edge_colour_left[y] = uint16_t(scene3_wave_a[phase_a + y] + base);
+        else scene3_edge_colour_right[y] = uint16_t(scene3_wave_b[phase_b + y] + base);
     }
 
     int16_t s = 1;
@@ -116,14 +114,14 @@ void scene3_fill_face(uint16_t phase_a, uint16_t phase_b, uint16_t page) {
     const int32_t width = int32_t(xmax) - xmin;
     port_out8(kSequencerIndex, kSeqMapMask);
     for (int16_t y = ymin; y <= ymax && width != 0; ++y) {
-        if ((y & 15) > reveal_level) continue;
-        const int16_t left = span_left[y], right = span_right[y];
+        if ((y & 15) > scene3_reveal_level) continue;
+        const int16_t left = scene3_span_left[y], right = scene3_span_right[y];
         if (right == left) continue;
-        uint16_t cl = edge_colour_left[y], cr = edge_colour_right[y];
+        uint16_t cl = scene3_edge_colour_left[y], cr = scene3_edge_colour_right[y];
         if (cr < cl) {
             std::swap(cl, cr);
-            edge_colour_left[y] = cl;
-            edge_colour_right[y] = cr;
+            scene3_edge_colour_left[y] = cl;
+            scene3_edge_colour_right[y] = cr;
         }
         // 16.16 colour step per pixel over the face's whole width.
         const int32_t delta = div32(mul32(int32_t(uint16_t(cr - cl)), 65536), width);
@@ -133,7 +131,7 @@ void scene3_fill_face(uint16_t phase_a, uint16_t phase_b, uint16_t page) {
         // The plane bit sits in both nibbles; rotating it out of the top carries to the next
         // byte and brings it back as 11h.
         uint8_t mask = uint8_t(0x11 << (left & 3));
-        uint16_t offset = uint16_t(page + 80 * y + (left >> 2));
+        uint16_t offset = uint16_t(page + kBytesPerRow * y + (left >> 2));
         for (int16_t x = left; x <= right; ++x) {
             port_out8(kSequencerData, mask);
             video_write(offset, uint8_t(colour >> 16));
@@ -143,11 +141,5 @@ void scene3_fill_face(uint16_t phase_a, uint16_t phase_b, uint16_t page) {
             if (carry) ++offset;
         }
     }
-    for (int16_t y = ymin; y <= ymax; ++y) span_right[y] = kSpanEmpty;
-}
-
-void scene3_clear_page(uint16_t page) {
-    set_map_mask(0x0F);
-    // The processor clears with 32-bit stores; the bytes written are the same.
-    for (uint16_t i = 0; i < kPageBytes; ++i) video_write(uint16_t(page + i), 0);
+    for (int16_t y = ymin; y <= ymax; ++y) scene3_span_right[y] = kScene3SpanEmpty;
 }

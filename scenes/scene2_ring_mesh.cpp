@@ -3,7 +3,7 @@
 #include "render/column_fillers.h"
 #include "render/column_routine.h"
 #include "render/transform.h"
-#include "scenes/scene2.h"
+#include "scenes/scene2_lit_ring.h"
 
 int16_t* scene2_vertices;
 uint16_t* scene2_faces;

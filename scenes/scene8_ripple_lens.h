@@ -33,3 +33,8 @@ uint16_t scene8_picture_offset(uint16_t offset, int16_t row);
 void scene8_move(uint16_t f);
 
 void scene8();
+
+// The parts of scene8(), in the order it runs them.
+void scene8_set_up();
+bool scene8_frame();
+void scene8_tear_down();

@@ -27,11 +27,8 @@ extern const uint8_t scene4_solid_faces[kScene4SolidFaceBytes];
 
 // 0 in the pyramid's pass, 1 in the solid's.
 extern uint16_t scene4_pass;
-// 1 while the scene holds the display off.
-extern uint8_t scene4_screen_flag;
 extern int16_t scene4_tx, scene4_ty, scene4_tz;
 extern uint16_t scene4_a1, scene4_a2, scene4_a3;
-extern uint8_t* scene4_texture;
 
 // Starts the 63-step fade of entries 0..254 to black when frame_clock is 700.
 void scene4_hook();
@@ -50,4 +47,5 @@ void scene4_angles(uint16_t t);
 void scene4_draw_object(uint16_t page);
 // Clears the erase rectangle to colour 0 on the page at display_start.
 void scene4_erase_page();
+bool scene4_frame();
 void scene4_tear_down();

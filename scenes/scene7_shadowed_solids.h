@@ -19,13 +19,13 @@ constexpr uint16_t kScene7LastFrame = 1550;  // a frame that ends above it ends 
 constexpr uint8_t kScene7Picture = 3;
 
 // x, y, z of each vertex.
-extern const int8_t hex_pyramid_vertices[kScene7PyramidVertices * 3];
-extern const int8_t cube7_vertices[kScene7CubeVertices * 3];
-extern const int8_t hex_prism_vertices[kScene7PrismVertices * 3];
+extern const int8_t scene7_hex_pyramid_vertices[kScene7PyramidVertices * 3];
+extern const int8_t scene7_cube_vertices[kScene7CubeVertices * 3];
+extern const int8_t scene7_hex_prism_vertices[kScene7PrismVertices * 3];
 // Vertex indices; any negative byte (read as signed) closes a face.
-extern const uint8_t hex_pyramid_faces[kScene7PyramidFaceBytes];
-extern const uint8_t cube7_faces[kScene7CubeFaceBytes];
-extern const uint8_t hex_prism_faces[kScene7PrismFaceBytes];
+extern const uint8_t scene7_hex_pyramid_faces[kScene7PyramidFaceBytes];
+extern const uint8_t scene7_cube_faces[kScene7CubeFaceBytes];
+extern const uint8_t scene7_hex_prism_faces[kScene7PrismFaceBytes];
 
 struct Scene7Object {
     int16_t x = 0, y = 0, z = 0;
@@ -48,13 +48,9 @@ extern uint8_t scene7_phase;
 extern uint16_t scene7_swing_offset;
 extern int16_t scene7_last_swing_x;
 
-// Starts the white-to-picture fade at frame_clock 5 and the green-to-blue fade of the range
-// set at the phase switch at frame_clock 780.
-void scene7_hook();
-
 // Darkens the polygon on the page: every pixel of its spans loses bit 5 of its colour index.
 // Uses the active row tables; rows are clipped, columns only clamped.
-void shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page);
+void scene7_shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint16_t page);
 
 // The motion at the end of a frame drawn at frame fc: moves the solids and advances the
 // phase. Returns 1 when the phase has just become 1 (the object choice must be made again),
@@ -63,3 +59,11 @@ int scene7_motion(uint16_t fc);
 
 // The object choice for the current phase (set-up step 16 and the switch to phase 1).
 void scene7_choose_objects();
+
+// The parts of scene7(), in the order it runs them.
+void scene7_set_up();
+bool scene7_frame();
+// Starts the white-to-picture fade at frame_clock 5 and the green-to-blue fade of the range
+// set at the phase switch at frame_clock 780.
+void scene7_hook();
+void scene7_tear_down();

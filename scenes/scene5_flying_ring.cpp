@@ -1,4 +1,4 @@
-#include "scenes/scene5.h"
+#include "scenes/scene5_flying_ring.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -9,27 +9,31 @@
 #include "render/light.h"
 #include "render/row_spans.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
-int16_t ring_angle_a = 0, ring_angle_b = 90, ring_angle_c = 0;
-int16_t ring_distance = 70;
+int16_t scene5_angle_a = 0, scene5_angle_b = 90, scene5_angle_c = 0;
+int16_t scene5_distance = 70;
 
-int16_t* ring_vertices;
-uint16_t* ring_faces;
-int16_t* ring_row_left;
-int16_t* ring_row_right;
+uint16_t* scene5_ring_faces;
+int16_t* scene5_row_left;
+int16_t* scene5_row_right;
 
-int16_t ring_camera_x[kRingVertices], ring_camera_y[kRingVertices], ring_camera_z[kRingVertices];
-int16_t ring_screen_x[kRingVertices], ring_screen_y[kRingVertices];
+int16_t scene5_camera_x[kRingVertices], scene5_camera_y[kRingVertices],
+    scene5_camera_z[kRingVertices];
+int16_t scene5_screen_x[kRingVertices], scene5_screen_y[kRingVertices];
 
 namespace {
 
+int16_t* scene5_ring_vertices;
 constexpr int16_t kStartDistance = 70;
 constexpr int16_t kLightOffsetX = -915;  // the point lit is the ring's centre moved left and up
 constexpr int16_t kLightOffsetY = 150;
 
 FarPtr left_block, right_block, vertex_block, face_block;
-int16_t current_depth;  // ring_distance as the last transform read it
+int16_t current_depth;  // scene5_distance as the last transform read it
+// The page being drawn. The first is drawn without clearing: the scene before leaves it black.
+uint16_t drawn_page = 0;
 
 // Angles run 0..360: 360 itself is a valid table index and stays.
 int16_t wrap_angle(int16_t angle) {
@@ -46,15 +50,9 @@ int16_t rotate_127(const int16_t* row, int16_t x, int16_t y, int16_t z) {
     return int16_t(int16_t(sum) >> 7);
 }
 
-void clear_page(uint16_t page) {
-    set_map_mask(0x0F);
-    // The processor clears the page with 4,000 32-bit stores; the bytes written are the same.
-    for (uint16_t i = 0; i < kPageBytes; ++i) video_write(uint16_t(page + i), 0);
-}
-
 }  // namespace
 
-void build_ring_profile(int16_t* out) {
+void scene5_build_ring_profile(int16_t* out) {
     for (int j = 0; j < kRingSlots; ++j) {
         const int theta = (270 + 18 * j) % 360;
         int16_t* point = out + 3 * ((j + 1) % kRingSlots);
@@ -64,8 +62,8 @@ void build_ring_profile(int16_t* out) {
     }
 }
 
-void build_ring_vertices(int16_t* out) {
-    build_ring_profile(out);
+void scene5_build_ring_vertices(int16_t* out) {
+    scene5_build_ring_profile(out);
     for (int i = 0; i < kRingSlots; ++i) {
         for (int s = 0; s < kRingSegments; ++s) {
             // Segment 0 is written over the profile point, so every later segment revolves
@@ -80,7 +78,7 @@ void build_ring_vertices(int16_t* out) {
     }
 }
 
-void build_ring_faces(uint16_t* out) {
+void scene5_build_ring_faces(uint16_t* out) {
     auto vertex = [](int s, int i) {
         return uint16_t(kRingSlots * (s % kRingSegments) + i % kRingSlots);
     };
@@ -95,43 +93,27 @@ void build_ring_faces(uint16_t* out) {
     }
 }
 
-void scene5_hook() {
-    const uint16_t f = frame_clock;
-    if (f < 100) {
-        ring_distance = int16_t(ring_distance + 6);
-    } else if (f < 222) {
-        ring_distance = int16_t(ring_distance - 1);
-    } else if (f < 582) {
-        ring_angle_b = wrap_angle(int16_t(ring_angle_b - 1));
-        ring_angle_c = wrap_angle(int16_t(ring_angle_c + 2));
-        ring_angle_a = wrap_angle(int16_t(ring_angle_a + 1));
-    } else if (f < 762) {
-        ring_angle_b = int16_t(ring_angle_b + 1);  // 90 to 270: never needs a wrap
-    } else if (ring_distance > kStartDistance) {
-        ring_distance = int16_t(ring_distance - 4);
-    }
-}
-
 void scene5_set_up() {
+    drawn_page = 0;
     left_block = dos_alloc(kRingRows * sizeof(int16_t));
     right_block = dos_alloc(kRingRows * sizeof(int16_t));
     vertex_block = dos_alloc(kRingVertices * 3 * sizeof(int16_t));
     face_block = dos_alloc(kRingFaces * 4 * sizeof(uint16_t));
-    ring_row_left = reinterpret_cast<int16_t*>(far_address(left_block));
-    ring_row_right = reinterpret_cast<int16_t*>(far_address(right_block));
-    ring_vertices = reinterpret_cast<int16_t*>(far_address(vertex_block));
-    ring_faces = reinterpret_cast<uint16_t*>(far_address(face_block));
-    active_row_left = ring_row_left;
-    active_row_right = ring_row_right;
+    scene5_row_left = reinterpret_cast<int16_t*>(far_address(left_block));
+    scene5_row_right = reinterpret_cast<int16_t*>(far_address(right_block));
+    scene5_ring_vertices = reinterpret_cast<int16_t*>(far_address(vertex_block));
+    scene5_ring_faces = reinterpret_cast<uint16_t*>(far_address(face_block));
+    active_row_left = scene5_row_left;
+    active_row_right = scene5_row_right;
 
-    build_ring_vertices(ring_vertices);
-    build_ring_faces(ring_faces);
+    scene5_build_ring_vertices(scene5_ring_vertices);
+    scene5_build_ring_faces(scene5_ring_faces);
 
     // The motion starts from its first values each time the scene is played.
-    ring_angle_a = 0;
-    ring_angle_b = 90;
-    ring_angle_c = 0;
-    ring_distance = kStartDistance;
+    scene5_angle_a = 0;
+    scene5_angle_b = 90;
+    scene5_angle_c = 0;
+    scene5_distance = kStartDistance;
     frame_clock = 0;
     scene_hook = scene5_hook;
 
@@ -141,33 +123,33 @@ void scene5_set_up() {
 }
 
 void scene5_transform() {
-    const int16_t tz = ring_distance;
+    const int16_t tz = scene5_distance;
     int16_t m[9];
-    build_rotation_matrix_127(m, sine_table_127, cosine_table_127, uint16_t(ring_angle_a),
-                              uint16_t(ring_angle_b), uint16_t(ring_angle_c));
+    build_rotation_matrix_127(m, sine_table_127, cosine_table_127, uint16_t(scene5_angle_a),
+                              uint16_t(scene5_angle_b), uint16_t(scene5_angle_c));
     current_depth = tz;
     for (int k = 0; k < kRingVertices; ++k) {
-        const int16_t x = ring_vertices[3 * k], y = ring_vertices[3 * k + 1],
-                      z = ring_vertices[3 * k + 2];
+        const int16_t x = scene5_ring_vertices[3 * k], y = scene5_ring_vertices[3 * k + 1],
+                      z = scene5_ring_vertices[3 * k + 2];
         const int16_t cx = rotate_127(m + 0, x, y, z);
         const int16_t cy = rotate_127(m + 3, x, y, z);
         const int16_t cz = int16_t(rotate_127(m + 6, x, y, z) + tz);
-        ring_camera_x[k] = cx;
-        ring_camera_y[k] = cy;
-        ring_camera_z[k] = cz;
+        scene5_camera_x[k] = cx;
+        scene5_camera_y[k] = cy;
+        scene5_camera_z[k] = cz;
         // With this motion Z is at least 6, so the divisor is at least 1.
         const int16_t depth = int16_t(cz >> 2);
-        ring_screen_x[k] = int16_t(div16(mul16(cx, 144), depth) + 160);
-        ring_screen_y[k] = int16_t(100 - div16(mul16(cy, 120), depth));
+        scene5_screen_x[k] = int16_t(div16(mul16(cx, 144), depth) + 160);
+        scene5_screen_y[k] = int16_t(100 - div16(mul16(cy, 120), depth));
     }
 }
 
 void scene5_draw_faces(uint16_t page) {
     const int16_t tz = current_depth;
     for (int f = 0; f < kRingFaces; ++f) {
-        const uint16_t* face = ring_faces + 4 * f;
+        const uint16_t* face = scene5_ring_faces + 4 * f;
         auto point = [](uint16_t v) {
-            return Vec16{ring_camera_x[v], ring_camera_y[v], ring_camera_z[v]};
+            return Vec16{scene5_camera_x[v], scene5_camera_y[v], scene5_camera_z[v]};
         };
         const Vec16 v0 = point(face[0]);
         const Vec32 n = face_normal_16(v0, point(face[1]), point(face[2]), 0);
@@ -176,10 +158,38 @@ void scene5_draw_faces(uint16_t page) {
                                                   mul32(8, n.y), mul32(8, n.z));
         int16_t xs[4], ys[4];
         for (int k = 0; k < 4; ++k) {
-            xs[k] = ring_screen_x[face[k]];
-            ys[k] = ring_screen_y[face[k]];
+            xs[k] = scene5_screen_x[face[k]];
+            ys[k] = scene5_screen_y[face[k]];
         }
-        ring_fill_face(xs, ys, uint8_t(intensity + kRingFirstColour), page);
+        scene5_fill_face(xs, ys, uint8_t(intensity + kRingFirstColour), page);
+    }
+}
+
+// One frame, unless the scene's time is up (then false): the ring moved and drawn, the page
+// shown, the next one cleared.
+bool scene5_frame() {
+    if (frame_clock > kScene5LastTick) return false;
+    scene5_transform();
+    scene5_draw_faces(drawn_page);
+    drawn_page = flip_ring_page(drawn_page);
+    clear_page(drawn_page);
+    return true;
+}
+
+void scene5_hook() {
+    const uint16_t f = frame_clock;
+    if (f < 100) {
+        scene5_distance = int16_t(scene5_distance + 6);
+    } else if (f < 222) {
+        scene5_distance = int16_t(scene5_distance - 1);
+    } else if (f < 582) {
+        scene5_angle_b = wrap_angle(int16_t(scene5_angle_b - 1));
+        scene5_angle_c = wrap_angle(int16_t(scene5_angle_c + 2));
+        scene5_angle_a = wrap_angle(int16_t(scene5_angle_a + 1));
+    } else if (f < 762) {
+        scene5_angle_b = int16_t(scene5_angle_b + 1);  // 90 to 270: never needs a wrap
+    } else if (scene5_distance > kStartDistance) {
+        scene5_distance = int16_t(scene5_distance - 4);
     }
 }
 
@@ -193,23 +203,7 @@ void scene5_tear_down() {
 
 void scene5() {
     scene5_set_up();
-    // The first page is drawn without clearing: the scene before leaves it black.
-    uint16_t page = 0;
-    for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
-        if (frame_clock > kScene5LastTick) break;
-        scene5_transform();
-        scene5_draw_faces(page);
-        interrupts_off();
-        set_display_start(page);
-        interrupts_on();
-        wait_ticks_then_clear();
-        page = uint16_t(page + kPageBytes);
-        if (page == 3 * kPageBytes) page = 0;
-        clear_page(page);
+    while (!scene_escape_pressed() && scene5_frame()) {
     }
     scene5_tear_down();
 }

@@ -4,15 +4,14 @@
 #include <cstdint>
 
 #include "render/transform.h"
+#include "scenes/kit.h"
 
-constexpr int kScene1VertexCount = 8;
+constexpr int kScene1VertexCount = kCubeVertexCount;
 constexpr int kScene1FaceBytes = 78;       // six faces of four corners (vertex, u, v) and FFh
 constexpr int kScene1WorkVertices = 21;    // room in each per-vertex work array
 constexpr uint16_t kScene1LastTick = 575;  // the first frame that ends above it ends the scene
 constexpr uint16_t kScene1TextureBytes = 26624;  // 104 rows of 256 bytes
 
-// x, y, z of each vertex.
-extern const int16_t scene1_cube_vertices[kScene1VertexCount * 3];
 // Corner bytes are read as signed: a negative vertex byte ends a face.
 extern const uint8_t scene1_cube_faces[kScene1FaceBytes];
 
@@ -22,11 +21,12 @@ void scene1_hook();
 // Where the cube's centre stands at tick t: (560 - 2 t, 0, 1076).
 Vec16 scene1_translation(uint16_t t);
 
-// The three parts of scene1(), in the order it runs them.
+// The parts of scene1(), in the order it runs them.
 void scene1_set_up();
 // Draws the cube as it stands at tick t into the page at page; the set-up must have run.
 // Returns the faces that passed the face test, bit f for face f.
 uint8_t scene1_draw_cube(uint16_t t, uint16_t page);
+bool scene1_frame();
 void scene1_tear_down();
 
 // textured_column_polygon on the fixed column tables and always with the single-store

@@ -1,8 +1,8 @@
 #include "display/palette.h"
-#include "scenes/scene3.h"
+#include "scenes/scene3_rippling_house.h"
 
 // Truncated; the three exact values came out one below and are kept that way.
-const int16_t half_sine_10000[180] = {
+const int16_t scene3_half_sine_10000[180] = {
     0,    174,  348,  523,  697,  871,  1045, 1218, 1391, 1564, 1736, 1908,  //
     2079, 2249, 2419, 2588, 2756, 2923, 3090, 3255, 3420, 3583, 3746, 3907,  //
     4067, 4226, 4383, 4539, 4694, 4848, 4999, 5150, 5299, 5446, 5591, 5735,  //
@@ -20,39 +20,41 @@ const int16_t half_sine_10000[180] = {
     2079, 1908, 1736, 1564, 1391, 1218, 1045, 871,  697,  523,  348,  174,   //
 };
 
-int8_t sine_100[360];
-int8_t cosine_100[360];
-int16_t* wave_a = nullptr;
-int16_t* wave_b = nullptr;
-uint16_t angle_x[360];
-uint16_t angle_y[360];
-uint16_t angle_z[360];
+int8_t scene3_sine_100[360];
+int8_t scene3_cosine_100[360];
+int16_t* scene3_wave_a = nullptr;
+int16_t* scene3_wave_b = nullptr;
+uint16_t scene3_spin_angle_x[360];
+uint16_t scene3_spin_angle_y[360];
+uint16_t scene3_spin_angle_z[360];
 
-int16_t hs(uint16_t angle) {
+int16_t scene3_sine_10000(uint16_t angle) {
     angle = uint16_t(angle % 360);
-    return angle < 180 ? half_sine_10000[angle] : int16_t(-half_sine_10000[angle - 180]);
+    return angle < 180 ? scene3_half_sine_10000[angle]
+                       : int16_t(-scene3_half_sine_10000[angle - 180]);
 }
 
 void scene3_build_sines() {
     // C++ division truncates toward zero, as IDIV does: the peak is 99, not 100.
     for (uint16_t i = 0; i < 360; ++i) {
-        sine_100[i] = int8_t(hs(i) / 100);
-        cosine_100[i] = int8_t(hs(uint16_t(i + 90)) / 100);
+        scene3_sine_100[i] = int8_t(scene3_sine_10000(i) / 100);
+        scene3_cosine_100[i] = int8_t(scene3_sine_10000(uint16_t(i + 90)) / 100);
     }
 }
 
 void scene3_fill_waves(int16_t* a, int16_t* b) {
-    for (uint16_t i = 0; i < kWaveEntries; ++i) {
-        a[i] = int16_t(hs(uint16_t(2 * i + 135)) / 313);
-        b[i] = int16_t(hs(uint16_t(i + 90)) / 476 + hs(uint16_t(2 * i + 30)) / 1000);
+    for (uint16_t i = 0; i < kScene3WaveEntries; ++i) {
+        a[i] = int16_t(scene3_sine_10000(uint16_t(2 * i + 135)) / 313);
+        b[i] = int16_t(scene3_sine_10000(uint16_t(i + 90)) / 476 +
+                       scene3_sine_10000(uint16_t(2 * i + 30)) / 1000);
     }
 }
 
 void scene3_build_angles() {
     for (uint16_t i = 0; i < 360; ++i) {
-        angle_x[i] = uint16_t(3 * (i + 1) % 360);
-        angle_y[i] = uint16_t((i + 1) % 360);
-        angle_z[i] = angle_y[i];
+        scene3_spin_angle_x[i] = uint16_t(3 * (i + 1) % 360);
+        scene3_spin_angle_y[i] = uint16_t((i + 1) % 360);
+        scene3_spin_angle_z[i] = scene3_spin_angle_y[i];
     }
 }
 

@@ -1,4 +1,4 @@
-#include "scenes/scene6.h"
+#include "scenes/scene6_cutting_cubes.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -11,20 +11,13 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
-const int16_t scene6_cube_vertices[kScene6VertexCount * 3] = {
-    -127, -127, -127,  //
-    -127, 127,  -127,  //
-    127,  127,  -127,  //
-    127,  -127, -127,  //
-    -127, 127,  127,   //
-    127,  127,  127,   //
-    127,  -127, 127,   //
-    -127, -127, 127,   //
-};
+namespace {
 
-// Every face shows texels 0..99 in both directions, the whole of the picture's square.
+// Every face shows texels 0..99 in both directions, the whole of the picture's square. Corner
+// bytes are read as signed: a negative vertex byte ends a face.
 const uint8_t scene6_cube_faces[kScene6FaceBytes] = {
     0, 0, 99, 1, 0, 0, 2, 99, 0, 3, 99, 99, 0xFF,  //
     3, 0, 99, 2, 0, 0, 5, 99, 0, 6, 99, 99, 0xFF,  //
@@ -34,14 +27,19 @@ const uint8_t scene6_cube_faces[kScene6FaceBytes] = {
     6, 0, 99, 5, 0, 0, 4, 99, 0, 7, 99, 99, 0xFF,  //
 };
 
+}  // namespace
+
 Scene6Cube scene6_cubes[2];
-const uint8_t* texture_a;
-const uint8_t* texture_b;
-uint8_t* clear_span_routine;
-uint8_t* face_column_tops[kScene6TablePairs];
-uint8_t* face_column_bottoms[kScene6TablePairs];
+const uint8_t* scene6_rose_texture;
+const uint8_t* scene6_letter_texture;
+uint8_t* scene6_clear_span_routine;
 
 namespace {
+
+// Pair f of the first cube's face f; pair 8 is the scratch pair. Each points at entry 0 of a
+// 400-byte table, so entry -1 exists.
+uint8_t* scene6_face_column_tops[kScene6TablePairs];
+uint8_t* scene6_face_column_bottoms[kScene6TablePairs];
 
 constexpr uint8_t kRosePicture = 2;
 constexpr uint8_t kLetterPicture = 1;
@@ -63,11 +61,6 @@ void copy_texture(uint8_t* texture, const uint8_t* picture) {
     for (uint16_t r = 0; r < kScene6TextureRows; ++r)
         for (uint16_t c = 0; c < 256; ++c)
             texture[256 * r + c] = picture[320 * (r + kFirstTextureRow) + c];
-}
-
-void fill_display_memory(uint8_t colour) {
-    set_map_mask(0x0F);
-    for (uint16_t offset = 0; offset < 64000; ++offset) video_write(offset, colour);
 }
 
 Vec16 corner_point(const RepairFace& f, int i) { return Vec16{f.x[i], f.y[i], f.z[i]}; }
@@ -105,13 +98,7 @@ void collect_faces(Scene6Cube& cube) {
 
 }  // namespace
 
-void scene6_hook() {
-    if (frame_clock != kScene6BrightenTick) return;
-    fade_first = 1;
-    fade_count = 255;
-}
-
-void run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value) {
+void scene6_run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value) {
     for (uint16_t i = 0; i < kScene6ClearSpanBytes && routine[i] == kScene6StoreWord; ++i) {
         video_write(destination, uint8_t(value));
         video_write(uint16_t(destination + 1), uint8_t(value >> 8));
@@ -120,14 +107,15 @@ void run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16
 }
 
 void scene6_set_up() {
-    for (int i = 0; i < kScene6VertexCount * 3; ++i) cube_vertices[i] = scene6_cube_vertices[i];
+    for (int i = 0; i < kScene6VertexCount * 3; ++i) cube_vertices[i] = cube_vertex_table[i];
     for (int i = 0; i < kScene6FaceBytes; ++i) cube_faces[i] = scene6_cube_faces[i];
     for (Scene6Cube& cube : scene6_cubes)
         for (uint16_t& a : cube.angle) a = 0;
 
     clear_span_block = dos_alloc(kScene6ClearSpanBytes);
-    clear_span_routine = far_address(clear_span_block);
-    for (uint16_t i = 0; i < kScene6ClearSpanBytes; ++i) clear_span_routine[i] = kScene6StoreWord;
+    scene6_clear_span_routine = far_address(clear_span_block);
+    for (uint16_t i = 0; i < kScene6ClearSpanBytes; ++i)
+        scene6_clear_span_routine[i] = kScene6StoreWord;
 
     routine_block = dos_alloc(column_routine_size(ColumnTemplate::TextureSpan));
     texture_column_routine = far_address(routine_block);
@@ -140,8 +128,8 @@ void scene6_set_up() {
     uint8_t* tables = far_address(table_block);
     for (int pair = 0; pair < kScene6TablePairs; ++pair) {
         // Entry 0 is the table's second byte: the walker writes column -1.
-        face_column_tops[pair] = tables + (2 * pair) * kScene6ColumnTableBytes + 1;
-        face_column_bottoms[pair] = tables + (2 * pair + 1) * kScene6ColumnTableBytes + 1;
+        scene6_face_column_tops[pair] = tables + (2 * pair) * kScene6ColumnTableBytes + 1;
+        scene6_face_column_bottoms[pair] = tables + (2 * pair + 1) * kScene6ColumnTableBytes + 1;
     }
     work_block = dos_alloc(2u * 5 * kScene6WorkVertices * sizeof(int16_t));
     int16_t* work = reinterpret_cast<int16_t*>(far_address(work_block));
@@ -157,13 +145,13 @@ void scene6_set_up() {
     texture_b_block = dos_alloc(kScene6TextureBytes);
     uint8_t* rose = far_address(texture_a_block);
     uint8_t* letter = far_address(texture_b_block);
-    texture_a = rose;
-    texture_b = letter;
+    scene6_rose_texture = rose;
+    scene6_letter_texture = letter;
     const FarPtr picture_block = dos_alloc(kPicturePixels);
     uint8_t* picture = far_address(picture_block);
 
     screen_off();
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     set_display_start(kSetUpDisplayStart);
 
     // Entries 1..16 are the rose's, 17..255 the letter's.
@@ -182,7 +170,7 @@ void scene6_set_up() {
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
 
-    fill_display_memory(0x10);
+    fill_planes(0, 4u * kPageBytes, 0x10);
     dos_free(picture_block);
     screen_on();
 
@@ -266,14 +254,14 @@ void scene6_transform_cube(Scene6Cube& cube) {
 }
 
 void scene6_draw_cube(Scene6Cube& cube, int k, uint16_t page) {
-    active_texture = k == 0 ? texture_a : texture_b;
+    active_texture = k == 0 ? scene6_rose_texture : scene6_letter_texture;
     column_store_mode = k == 0 ? 0 : 1;  // the first cube also goes to the saved layer
     for (int16_t f = 0; f < cube.face_count; ++f) {
         RepairFace& face = cube.faces[f];
         if (!face.visible) continue;
         const int pair = k == 0 ? f : kScratchPair;
-        active_column_top = face_column_tops[pair];
-        active_column_bottom = face_column_bottoms[pair];
+        active_column_top = scene6_face_column_tops[pair];
+        active_column_bottom = scene6_face_column_bottoms[pair];
         textured_column_polygon(face.count, face.sx, face.sy, face.u, face.v, page);
         face.max_x = poly_max_x;
         face.max_y = poly_max_y;
@@ -290,9 +278,9 @@ void scene6_draw_frame() {
     for (Scene6Cube& cube : scene6_cubes) scene6_transform_cube(cube);
     scene6_draw_cube(scene6_cubes[0], 0, display_start);
     scene6_draw_cube(scene6_cubes[1], 1, display_start);
-    const ColumnRepairTables tables{face_column_tops, face_column_bottoms,
-                                    face_column_tops[kScratchPair],
-                                    face_column_bottoms[kScratchPair]};
+    const ColumnRepairTables tables{scene6_face_column_tops, scene6_face_column_bottoms,
+                                    scene6_face_column_tops[kScratchPair],
+                                    scene6_face_column_bottoms[kScratchPair]};
     interpenetration_fixup_columns(scene6_cubes[0].faces, scene6_cubes[0].face_count,
                                    scene6_cubes[1].faces, scene6_cubes[1].face_count, tables,
                                    display_start);
@@ -304,21 +292,34 @@ void scene6_erase(uint16_t page) {
     if (!(erase_left < erase_right && erase_top < erase_end)) return;
     const uint16_t w = uint16_t((erase_right - erase_left) / 2 + 1);
     if (w >= kScene6ClearSpanBytes) return;
-    set_map_mask(0x0F);
-    clear_span_routine[w] = kFarReturn;
+    set_map_mask(kAllPlanes);
+    scene6_clear_span_routine[w] = kFarReturn;
     for (uint16_t row = erase_top; row < erase_end; ++row)
-        run_clear_span_routine(clear_span_routine, uint16_t(page + 80 * row + erase_left),
-                               kScene6Background);
-    clear_span_routine[w] = kScene6StoreWord;
+        scene6_run_clear_span_routine(scene6_clear_span_routine,
+                                      uint16_t(page + kBytesPerRow * row + erase_left),
+                                      kScene6Background);
+    scene6_clear_span_routine[w] = kScene6StoreWord;
 }
 
 void scene6_show_and_erase() {
     show_page();
-    // Clear, then poll: always a fresh frame.
-    retrace_ticks = 0;
-    while (retrace_ticks == 0) idle_step();
+    wait_fresh_frame();
     display_start = uint16_t(kPageBytes - display_start);
     scene6_erase(display_start);
+}
+
+// One frame: both cubes drawn and repaired, the page shown, the other page erased; false
+// when the scene's time is up.
+bool scene6_frame() {
+    scene6_draw_frame();
+    scene6_show_and_erase();
+    return frame_clock <= kScene6LastTick;
+}
+
+void scene6_hook() {
+    if (frame_clock != kScene6BrightenTick) return;
+    fade_first = 1;
+    fade_count = 255;
 }
 
 void scene6_tear_down() {
@@ -333,14 +334,7 @@ void scene6_tear_down() {
 
 void scene6() {
     scene6_set_up();
-    for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
-        scene6_draw_frame();
-        scene6_show_and_erase();
-        if (frame_clock > kScene6LastTick) break;
+    while (!scene_escape_pressed() && scene6_frame()) {
     }
     scene6_tear_down();
 }

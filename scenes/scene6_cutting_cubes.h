@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "render/interpenetration.h"
+#include "scenes/kit.h"
 
-constexpr int kScene6VertexCount = 8;
+constexpr int kScene6VertexCount = kCubeVertexCount;
 constexpr int kScene6FaceBytes = 78;           // six faces of four corners (vertex, u, v) and FFh
 constexpr int kScene6WorkVertices = 9;         // room in each per-vertex work array
 constexpr int kScene6FaceRoom = 8;             // room for faces per cube
@@ -22,11 +23,6 @@ constexpr int kScene6TablePairs = 9;  // one per face of the first cube, then th
 constexpr uint16_t kScene6ClearSpanBytes = 42;
 constexpr uint8_t kScene6StoreWord = 0xAB;  // the 16-bit string store the erase runs are made of
 constexpr uint16_t kScene6Background = 0x1010;  // colour 16 in both bytes of a store
-
-// x, y, z of each vertex; the same for both cubes.
-extern const int16_t scene6_cube_vertices[kScene6VertexCount * 3];
-// Corner bytes are read as signed: a negative vertex byte ends a face.
-extern const uint8_t scene6_cube_faces[kScene6FaceBytes];
 
 // One cube as the frame left it.
 struct Scene6Cube {
@@ -43,13 +39,9 @@ struct Scene6Cube {
 };
 extern Scene6Cube scene6_cubes[2];
 
-extern const uint8_t* texture_a;  // the rose, colours 1..16: the first cube
-extern const uint8_t* texture_b;  // the letter, colours 17..255: the second cube
-extern uint8_t* clear_span_routine;
-// Pair f of the first cube's face f; pair 8 is the scratch pair. Each points at entry 0 of a
-// 400-byte table, so entry -1 exists.
-extern uint8_t* face_column_tops[kScene6TablePairs];
-extern uint8_t* face_column_bottoms[kScene6TablePairs];
+extern const uint8_t* scene6_rose_texture;    // the rose, colours 1..16: the first cube
+extern const uint8_t* scene6_letter_texture;  // the letter, colours 17..255: the second cube
+extern uint8_t* scene6_clear_span_routine;
 
 // When frame_clock is 800 widens the fader's range to entries 1..255.
 void scene6_hook();
@@ -61,6 +53,7 @@ void scene6_draw_frame();
 // Shows the page, waits for the next frame, turns to the other page and erases there what
 // the previous frame drew.
 void scene6_show_and_erase();
+bool scene6_frame();
 void scene6_tear_down();
 
 // The frame's pieces, each reading frame_clock afresh.
@@ -78,4 +71,4 @@ void scene6_erase(uint16_t page);
 // The routine at routine run from its start: each store byte writes value's low and high
 // bytes at destination and moves on by 2; the first other byte (the patched far return)
 // ends it, and so does the end of the routine's 42 bytes.
-void run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value);
+void scene6_run_clear_span_routine(const uint8_t* routine, uint16_t destination, uint16_t value);

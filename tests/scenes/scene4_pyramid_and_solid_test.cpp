@@ -1,4 +1,4 @@
-#include "scenes/scene4.h"
+#include "scenes/scene4_pyramid_and_solid.h"
 
 #include <gtest/gtest.h>
 

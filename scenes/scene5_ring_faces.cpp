@@ -2,9 +2,9 @@
 
 #include "render/polygon.h"
 #include "render/row_spans.h"
-#include "scenes/scene5.h"
+#include "scenes/scene5_flying_ring.h"
 
-void ring_row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void scene5_row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     bool reversed = false;
     if (y1 > y2) {
         std::swap(x1, x2);
@@ -25,7 +25,7 @@ void ring_row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     // A horizontal edge would only overwrite the ends its neighbours store on that row.
     if (y1 == y2) return;
-    int16_t* table = reversed ? ring_row_left : ring_row_right;
+    int16_t* table = reversed ? scene5_row_left : scene5_row_right;
     table[y2] = x2;
     const uint16_t h = uint16_t(y2 - y1);
     const uint16_t d = uint16_t(x2 >= x1 ? int32_t(x2) - x1 : int32_t(x1) - x2);
@@ -42,7 +42,7 @@ void ring_row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
 }
 
-void ring_fill_face(const int16_t* xs, const int16_t* ys, uint8_t colour, uint16_t page) {
+void scene5_fill_face(const int16_t* xs, const int16_t* ys, uint8_t colour, uint16_t page) {
     int16_t top = ys[0], bottom = ys[0];
     for (int k = 1; k < 4; ++k) {
         if (ys[k] < top) top = ys[k];
@@ -56,13 +56,13 @@ void ring_fill_face(const int16_t* xs, const int16_t* ys, uint8_t colour, uint16
         if (top > 199) return;
         bottom = 199;
     }
-    ring_row_edge(xs[0], ys[0], xs[1], ys[1]);
-    ring_row_edge(xs[1], ys[1], xs[2], ys[2]);
-    ring_row_edge(xs[2], ys[2], xs[3], ys[3]);
-    ring_row_edge(xs[3], ys[3], xs[0], ys[0]);
+    scene5_row_edge(xs[0], ys[0], xs[1], ys[1]);
+    scene5_row_edge(xs[1], ys[1], xs[2], ys[2]);
+    scene5_row_edge(xs[2], ys[2], xs[3], ys[3]);
+    scene5_row_edge(xs[3], ys[3], xs[0], ys[0]);
     // The spans exactly as the shared row filler draws them, over this face's own rows.
-    active_row_left = ring_row_left;
-    active_row_right = ring_row_right;
+    active_row_left = scene5_row_left;
+    active_row_right = scene5_row_right;
     poly_min_y = top;
     poly_max_y = bottom;
     fill_row_spans(colour, page);

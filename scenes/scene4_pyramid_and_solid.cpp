@@ -1,4 +1,4 @@
-#include "scenes/scene4.h"
+#include "scenes/scene4_pyramid_and_solid.h"
 
 #include "core/state.h"
 #include "core/tables.h"
@@ -12,15 +12,17 @@
 #include "render/polygon.h"
 #include "render/textured_columns.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scenes.h"
 
 uint16_t scene4_pass;
-uint8_t scene4_screen_flag;
 int16_t scene4_tx, scene4_ty, scene4_tz;
 uint16_t scene4_a1, scene4_a2, scene4_a3;
-uint8_t* scene4_texture;
 
 namespace {
+
+uint8_t scene4_screen_flag;  // 1 while the scene holds the display off
+uint8_t* scene4_texture;
 
 constexpr uint8_t kLeavesPicture = 4;
 constexpr int kMostEntries = 8;       // the longest face, the hexagon, has six
@@ -47,11 +49,6 @@ int16_t* camera_z;
 int16_t* screen_x;
 int16_t* screen_y;
 
-void clear_video_memory() {
-    set_map_mask(0x0F);
-    for (uint16_t o = 0; o < kPicturePixels; ++o) video_write(o, 0);
-}
-
 Vec16 halved_camera_point(int8_t vertex) {
     return halve_point(Vec16{camera_x[vertex], camera_y[vertex], camera_z[vertex]});
 }
@@ -63,13 +60,6 @@ int16_t clamp_shade_depth(int16_t d) {
 }
 
 }  // namespace
-
-void scene4_hook() {
-    if (frame_clock != kScene4FadeTick) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 63;
-}
 
 void scene4_set_up() {
     for (int i = 0; i < kScene4PyramidVertices * 3; ++i)
@@ -114,7 +104,7 @@ void scene4_set_up() {
     dos_free(picture_block);
     active_texture = scene4_texture;
 
-    clear_video_memory();
+    fill_planes(0, 4u * kPageBytes, 0);
 
     // frame_clock 0 makes the next frame an upload: the picture's colours go up unchanged.
     fade_steps = 1;
@@ -150,7 +140,7 @@ void scene4_pass_set_up() {
     }
     fade_steps = 1;
     while (fade_steps != 0) idle_step();
-    clear_video_memory();
+    fill_planes(0, 4u * kPageBytes, 0);
 }
 
 void scene4_depth(uint16_t t) {
@@ -172,10 +162,8 @@ void scene4_display(uint16_t t) {
 
 void scene4_path(uint16_t t) {
     if (t <= kScene4PassChangeTick) return;
-    if (t < 1000)
-        scene4_tx = int16_t(4 * (t - kScene4PassChangeTick) - 400);
-    else
-        scene4_tx = int16_t(288 - 4 * (t - 1000));
+    if (t < 1000) scene4_tx = int16_t(4 * (t - kScene4PassChangeTick) - 400);
+    else scene4_tx = int16_t(288 - 4 * (t - 1000));
 }
 
 void scene4_bounce(uint16_t t) {
@@ -243,25 +231,53 @@ void scene4_draw_object(uint16_t page) {
             }
             shades[k] = int16_t(clamp_shade_depth(d) >> 1);
         }
-        if (scene4_pass == 0)
-            fill_shaded_texture_polygon(n, xs, ys, shades, us, vs, page);
-        else
-            fill_shade_polygon(n, xs, ys, shades, page);
+        if (scene4_pass == 0) fill_shaded_texture_polygon(n, xs, ys, shades, us, vs, page);
+        else fill_shade_polygon(n, xs, ys, shades, page);
     }
 }
 
 void scene4_erase_page() {
-    set_map_mask(0x0F);
+    set_map_mask(kAllPlanes);
     // Whole words: an even width runs one byte past erase_right, zero over zero.
     const int16_t words = int16_t((int16_t(erase_right - erase_left) / 2) + 1);
     for (uint16_t row = erase_top; row < erase_end; ++row) {
-        uint16_t o = uint16_t(display_start + 80 * row + erase_left);
+        uint16_t o = uint16_t(display_start + kBytesPerRow * row + erase_left);
         for (int16_t w = 0; w < words; ++w) {
             video_write(o, 0);
             video_write(uint16_t(o + 1), 0);
             o = uint16_t(o + 2);
         }
     }
+}
+
+// One frame: the object drawn into the page, the page shown, the next page erased, and at
+// its time the change from the pyramid to the solid; false when the scene's time is up.
+bool scene4_frame() {
+    dirty_rectangle_bookkeeping();
+    // Each step reads the clock for itself, as the interrupt may move it in between.
+    scene4_depth(frame_clock);
+    scene4_display(frame_clock);
+    scene4_path(frame_clock);
+    scene4_bounce(frame_clock);
+    scene4_angles(frame_clock);
+    scene4_draw_object(display_start);
+    display_start = flip_ring_page(display_start);
+    scene4_erase_page();
+    if (scene4_pass == 0 && frame_clock > kScene4PassChangeTick) {
+        scene4_pass = 1;
+        screen_off();
+        wait_fresh_frame();
+        // frame_clock goes on: the solid's motion starts where the formulas stand now.
+        scene4_pass_set_up();
+    }
+    return frame_clock <= kScene4LastTick;
+}
+
+void scene4_hook() {
+    if (frame_clock != kScene4FadeTick) return;
+    fade_first = 0;
+    fade_count = 255;
+    fade_steps = 63;
 }
 
 void scene4_tear_down() {
@@ -273,33 +289,7 @@ void scene4_tear_down() {
 
 void scene4() {
     scene4_set_up();
-    for (;;) {
-        if (key_scancode == kScanEsc) {
-            abort_requested = 1;
-            break;
-        }
-        dirty_rectangle_bookkeeping();
-        // Each step reads the clock for itself, as the interrupt may move it in between.
-        scene4_depth(frame_clock);
-        scene4_display(frame_clock);
-        scene4_path(frame_clock);
-        scene4_bounce(frame_clock);
-        scene4_angles(frame_clock);
-        scene4_draw_object(display_start);
-        show_page();
-        wait_ticks_then_clear();
-        display_start = uint16_t(display_start + kPageBytes);
-        if (display_start == kCleanPage) display_start = 0;
-        scene4_erase_page();
-        if (scene4_pass == 0 && frame_clock > kScene4PassChangeTick) {
-            scene4_pass = 1;
-            screen_off();
-            retrace_ticks = 0;
-            while (retrace_ticks == 0) idle_step();
-            // frame_clock goes on: the solid's motion starts where the formulas stand now.
-            scene4_pass_set_up();
-        }
-        if (frame_clock > kScene4LastTick) break;
+    while (!scene_escape_pressed() && scene4_frame()) {
     }
     scene4_tear_down();
 }

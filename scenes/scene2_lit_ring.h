@@ -40,4 +40,8 @@ void scene2_transform_ring(int16_t tx, uint16_t a1, uint16_t a2, uint16_t a3);
 // Face test and squares filler for every face in index order, into the page at page.
 void scene2_draw_faces(uint16_t page);
 
+// The parts of scene2(), in the order it runs them.
+void scene2_set_up();
+bool scene2_frame();
 void scene2_hook();
+void scene2_tear_down();

@@ -1,0 +1,69 @@
+#include "scenes/kit.h"
+
+#include "core/ports.h"
+#include "core/state.h"
+#include "display/copy.h"
+#include "display/vga.h"
+#include "pc/pc.h"
+#include "render/polygon.h"
+
+const int16_t cube_vertex_table[kCubeVertexCount * 3] = {
+    -127, -127, -127,  //
+    -127, 127,  -127,  //
+    127,  127,  -127,  //
+    127,  -127, -127,  //
+    -127, 127,  127,   //
+    127,  127,  127,   //
+    127,  -127, 127,   //
+    -127, -127, 127,   //
+};
+
+bool scene_escape_pressed() {
+    if (key_scancode != kScanEsc) return false;
+    abort_requested = 1;
+    return true;
+}
+
+uint16_t flip_ring_page(uint16_t page) {
+    interrupts_off();
+    set_display_start(page);
+    interrupts_on();
+    wait_ticks_then_clear();
+    page = uint16_t(page + kPageBytes);
+    return page == kCleanPage ? 0 : page;
+}
+
+void wait_fresh_frame() {
+    retrace_ticks = 0;
+    while (retrace_ticks == 0) idle_step();
+}
+
+void erase_from_clean_page() {
+    set_map_mask(kAllPlanes);
+    set_write_mode(1);
+    const uint16_t count = uint16_t(erase_right - erase_left + 1);
+    for (uint16_t row = erase_top; row < erase_end; ++row) {
+        const uint16_t offset = uint16_t(kBytesPerRow * row + erase_left);
+        copy_video_bytes(uint16_t(kCleanPage + offset), uint16_t(display_start + offset), count);
+    }
+    set_write_mode(0);
+}
+
+void fill_planes(uint16_t first, uint32_t end, uint8_t colour) {
+    set_map_mask(kAllPlanes);
+    for (uint32_t offset = first; offset < end; ++offset) video_write(uint16_t(offset), colour);
+}
+
+void clear_page(uint16_t page) {
+    // The processor clears a page with 32-bit stores; the bytes written are the same.
+    fill_planes(page, uint32_t(page) + kPageBytes, 0);
+}
+
+void picture_to_planes(const uint8_t* picture) {
+    port_out8(kSequencerIndex, kSeqMapMask);
+    for (uint16_t x = 0; x < kScreenWidth; ++x) {
+        port_out8(kSequencerData, uint8_t(1 << (x & 3)));
+        for (uint16_t y = 0; y < kScreenHeight; ++y)
+            video_write(uint16_t(kBytesPerRow * y + (x >> 2)), picture[kScreenWidth * y + x]);
+    }
+}
