@@ -9,8 +9,5 @@ void copy_words(const uint16_t* source, uint16_t* destination, uint16_t count) {
 // With write mode 1 every read fills the latches and every write stores them: four pixels
 // a byte. Offsets wrap inside the segment as 16-bit string moves do.
 void copy_video_bytes(uint16_t source, uint16_t destination, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t v = video_read(uint16_t(source + i));
-        video_write(uint16_t(destination + i), v);
-    }
+    video_copy(destination, source, count);
 }

@@ -29,7 +29,7 @@ void set_unchained_mode() {
     modify_indexed(kGraphicsIndex, 0x05, 0x10, 0x00);   // odd/even off
     modify_indexed(kGraphicsIndex, 0x06, 0x02, 0x00);   // chain odd/even off
     port_out16(kSequencerIndex, 0x0F02);                // Map Mask: all planes
-    for (uint32_t offset = 0; offset < 64000; ++offset) video_write(uint16_t(offset), 0);
+    video_fill(0, 0, 64000);
     modify_indexed(kCrtcIndex, 0x09, 0x1F, 0x00);  // Maximum Scan Line bits 0..4
     modify_indexed(kCrtcIndex, 0x14, 0x40, 0x00);  // doubleword mode off
     modify_indexed(kCrtcIndex, 0x17, 0x00, 0x40);  // byte mode

@@ -63,26 +63,26 @@ void walk_row_spans(uint16_t page, uint8_t value, RowSpanStore store) {
         if (first == last) {
             // Bit 4 of the mask falls outside the four planes and is ignored.
             port_out8(kSequencerData, uint8_t(0x10 + (1 << rp) - (1 << lp)));
-            store(uint16_t(row + first), value);
+            store(uint16_t(row + first), value, 1);
             continue;
         }
         port_out8(kSequencerData, uint8_t(0x10 - (1 << lp)));
-        store(uint16_t(row + first), value);
+        store(uint16_t(row + first), value, 1);
         const int16_t whole = int16_t(last - first - 1);
         if (whole > 0) {
             // The processor stores long runs as 16-bit words, eight bytes a group; the bytes
             // written are the same.
             port_out8(kSequencerData, kAllPlanes);
-            for (int16_t i = 1; i <= whole; ++i) store(uint16_t(row + first + i), value);
+            store(uint16_t(row + first + 1), value, uint32_t(whole));
         }
         if (rp != 0) {
             port_out8(kSequencerData, uint8_t((1 << rp) - 1));
-            store(uint16_t(row + last), value);
+            store(uint16_t(row + last), value, 1);
         }
     }
 }
 
-void fill_row_spans(uint8_t colour, uint16_t page) { walk_row_spans(page, colour, video_write); }
+void fill_row_spans(uint8_t colour, uint16_t page) { walk_row_spans(page, colour, video_fill); }
 
 void fill_flat_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint8_t colour,
                        uint16_t page) {

@@ -13,8 +13,9 @@ extern int16_t* active_row_right;
 void row_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
 // Walks rows poly_max_y down to poly_min_y + 1, pixels max(0, left) .. min(319, right) - 1:
-// sets the Map Mask for each byte's pixels and hands the byte's offset and value to store.
-using RowSpanStore = void (*)(uint16_t offset, uint8_t value);
+// sets the Map Mask for each byte's pixels and hands store the bytes under one mask as a run
+// (offset, value, count), in order.
+using RowSpanStore = void (*)(uint16_t offset, uint8_t value, uint32_t count);
 void walk_row_spans(uint16_t page, uint8_t value, RowSpanStore store);
 
 // The spans in one colour.

@@ -51,7 +51,7 @@ void erase_from_clean_page() {
 
 void fill_planes(uint16_t first, uint32_t end, uint8_t colour) {
     set_map_mask(kAllPlanes);
-    for (uint32_t offset = first; offset < end; ++offset) video_write(uint16_t(offset), colour);
+    if (end > first) video_fill(first, colour, end - first);
 }
 
 void clear_page(uint16_t page) {

@@ -10,11 +10,13 @@ namespace {
 constexpr uint8_t kShadowBit = 0x20;  // the colour bit a shadow clears
 constexpr uint8_t kAllBits = 0xFF;
 
-// Reads the byte (loading the latches) and writes 0 through the bit mask: only bit 5 of the
+// Reads each byte (loading the latches) and writes 0 through the bit mask: only bit 5 of the
 // planes the Map Mask enables takes the 0, every other bit comes back from the latches.
-void darken_byte(uint16_t offset, uint8_t zero) {
-    (void)video_read(offset);
-    video_write(offset, zero);
+void darken_bytes(uint16_t offset, uint8_t zero, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        (void)video_read(uint16_t(offset + i));
+        video_write(uint16_t(offset + i), zero);
+    }
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ void scene7_shadow_polygon(int16_t n, const int16_t* xs, const int16_t* ys, uint
     // them; only bit 5 passes the Bit Mask.
     port_out8(kGraphicsIndex, kGcBitMask);
     port_out8(kGraphicsData, kShadowBit);
-    walk_row_spans(page, 0, darken_byte);
+    walk_row_spans(page, 0, darken_bytes);
     port_out8(kGraphicsIndex, kGcBitMask);
     port_out8(kGraphicsData, kAllBits);
 }
