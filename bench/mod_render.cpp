@@ -33,7 +33,8 @@ const std::string& long_module() {
         if (m.size() > 1084) {
             m[950] = 128;
             for (int i = 0; i < 128; ++i) m[size_t(952 + i)] = uint8_t(i % 20);
-            std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(m.data()), std::streamsize(m.size()));
+            std::ofstream(p, std::ios::binary)
+                .write(reinterpret_cast<const char*>(m.data()), std::streamsize(m.size()));
         }
         return p;
     }();
@@ -65,13 +66,20 @@ void BM_UnchainedModRender(benchmark::State& state) {
 
 struct Library {
     void* handle = dlopen("libxmp.so.4", RTLD_NOW);
-    decltype(&xmp_create_context) create = handle ? (decltype(create))dlsym(handle, "xmp_create_context") : nullptr;
-    decltype(&xmp_load_module) load = handle ? (decltype(load))dlsym(handle, "xmp_load_module") : nullptr;
-    decltype(&xmp_start_player) start = handle ? (decltype(start))dlsym(handle, "xmp_start_player") : nullptr;
-    decltype(&xmp_play_buffer) play = handle ? (decltype(play))dlsym(handle, "xmp_play_buffer") : nullptr;
-    decltype(&xmp_end_player) end = handle ? (decltype(end))dlsym(handle, "xmp_end_player") : nullptr;
-    decltype(&xmp_release_module) release = handle ? (decltype(release))dlsym(handle, "xmp_release_module") : nullptr;
-    decltype(&xmp_free_context) free = handle ? (decltype(free))dlsym(handle, "xmp_free_context") : nullptr;
+    decltype(&xmp_create_context) create =
+        handle ? (decltype(create))dlsym(handle, "xmp_create_context") : nullptr;
+    decltype(&xmp_load_module) load =
+        handle ? (decltype(load))dlsym(handle, "xmp_load_module") : nullptr;
+    decltype(&xmp_start_player) start =
+        handle ? (decltype(start))dlsym(handle, "xmp_start_player") : nullptr;
+    decltype(&xmp_play_buffer) play =
+        handle ? (decltype(play))dlsym(handle, "xmp_play_buffer") : nullptr;
+    decltype(&xmp_end_player) end =
+        handle ? (decltype(end))dlsym(handle, "xmp_end_player") : nullptr;
+    decltype(&xmp_release_module) release =
+        handle ? (decltype(release))dlsym(handle, "xmp_release_module") : nullptr;
+    decltype(&xmp_free_context) free =
+        handle ? (decltype(free))dlsym(handle, "xmp_free_context") : nullptr;
     bool ok() const { return create && load && start && play && end && release && free; }
 };
 
@@ -85,7 +93,8 @@ int xmp_render(const char* module, const char* out) {
     xmp.start(ctx, kRate, XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO);
     std::vector<uint8_t> sound(44, 0);
     uint8_t buffer[4096];
-    while (xmp.play(ctx, buffer, sizeof buffer, 1) == 0) sound.insert(sound.end(), buffer, buffer + sizeof buffer);
+    while (xmp.play(ctx, buffer, sizeof buffer, 1) == 0)
+        sound.insert(sound.end(), buffer, buffer + sizeof buffer);
     xmp.end(ctx);
     xmp.release(ctx);
     xmp.free(ctx);

@@ -92,7 +92,8 @@ BENCHMARK(BM_ShadePolygon);
 
 void BM_SquaresPolygon(benchmark::State& state) {
     Bench b;
-    const int16_t x[] = {-100, 100, 100, -100}, y[] = {100, 100, -100, -100}, z[] = {0, 50, 100, 50};
+    const int16_t x[] = {-100, 100, 100, -100}, y[] = {100, 100, -100, -100},
+                  z[] = {0, 50, 100, 50};
     for (auto _ : state) fill_squares_polygon(4, kQuadX, kQuadY, x, y, z, 0);
     state.SetLabel("100x100");
 }

@@ -49,17 +49,17 @@ void write_page(benchmark::State& state, uint8_t map_mask) {
     Bench b(map_mask, 0x40);
     for (auto _ : state) {
         switch (state.range(0)) {
-            case 0:
-                for (uint16_t i = 0; i < kPage; ++i) b.vga.write_reference(uint16_t(kPage + i), 9);
-                break;
-            case 1:
-                for (uint16_t i = 0; i < kPage; ++i) b.vga.write(uint16_t(kPage + i), 9);
-                break;
-            case 2:
-                for (uint16_t i = 0; i < kPage; ++i) video_write(uint16_t(kPage + i), 9);
-                break;
-            case 3: b.vga.fill(kPage, 9, kPage); break;
-            default: video_fill(kPage, 9, kPage); break;
+        case 0:
+            for (uint16_t i = 0; i < kPage; ++i) b.vga.write_reference(uint16_t(kPage + i), 9);
+            break;
+        case 1:
+            for (uint16_t i = 0; i < kPage; ++i) b.vga.write(uint16_t(kPage + i), 9);
+            break;
+        case 2:
+            for (uint16_t i = 0; i < kPage; ++i) video_write(uint16_t(kPage + i), 9);
+            break;
+        case 3: b.vga.fill(kPage, 9, kPage); break;
+        default: video_fill(kPage, 9, kPage); break;
         }
         benchmark::ClobberMemory();
     }
@@ -76,20 +76,20 @@ void BM_LatchedCopy(benchmark::State& state) {
     Bench b(0x0F, 0x41);
     for (auto _ : state) {
         switch (state.range(0)) {
-            case 0:
-                for (uint16_t i = 0; i < kPage; ++i)
-                    b.vga.write_reference(i, b.vga.read_reference(uint16_t(kCleanPage + i)));
-                break;
-            case 1:
-                for (uint16_t i = 0; i < kPage; ++i)
-                    b.vga.write(i, b.vga.read(uint16_t(kCleanPage + i)));
-                break;
-            case 2:
-                for (uint16_t i = 0; i < kPage; ++i)
-                    video_write(i, video_read(uint16_t(kCleanPage + i)));
-                break;
-            case 3: b.vga.copy(0, kCleanPage, kPage); break;
-            default: video_copy(0, kCleanPage, kPage); break;
+        case 0:
+            for (uint16_t i = 0; i < kPage; ++i)
+                b.vga.write_reference(i, b.vga.read_reference(uint16_t(kCleanPage + i)));
+            break;
+        case 1:
+            for (uint16_t i = 0; i < kPage; ++i)
+                b.vga.write(i, b.vga.read(uint16_t(kCleanPage + i)));
+            break;
+        case 2:
+            for (uint16_t i = 0; i < kPage; ++i)
+                video_write(i, video_read(uint16_t(kCleanPage + i)));
+            break;
+        case 3: b.vga.copy(0, kCleanPage, kPage); break;
+        default: video_copy(0, kCleanPage, kPage); break;
         }
         benchmark::ClobberMemory();
     }
@@ -102,16 +102,16 @@ void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t sum = 0;
         switch (state.range(0)) {
-            case 0:
-                for (uint16_t i = 0; i < kPage; ++i)
-                    sum += b.vga.read_reference(uint16_t(kCleanPage + i));
-                break;
-            case 1:
-                for (uint16_t i = 0; i < kPage; ++i) sum += b.vga.read(uint16_t(kCleanPage + i));
-                break;
-            default:
-                for (uint16_t i = 0; i < kPage; ++i) sum += video_read(uint16_t(kCleanPage + i));
-                break;
+        case 0:
+            for (uint16_t i = 0; i < kPage; ++i)
+                sum += b.vga.read_reference(uint16_t(kCleanPage + i));
+            break;
+        case 1:
+            for (uint16_t i = 0; i < kPage; ++i) sum += b.vga.read(uint16_t(kCleanPage + i));
+            break;
+        default:
+            for (uint16_t i = 0; i < kPage; ++i) sum += video_read(uint16_t(kCleanPage + i));
+            break;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -67,6 +67,8 @@ function(unchained_append_module target)
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DMOD=${CMAKE_SOURCE_DIR}/data/music.mod
             -P ${CMAKE_SOURCE_DIR}/cmake/append_module.cmake
     VERBATIM)
+  # A new module relinks the program, so the file never keeps an old one behind it.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data/music.mod)
 endfunction()
 
 function(unchained_tools)
@@ -101,7 +103,7 @@ function(unchained_tests)
           UNCHAINED_BINARY_DIR="${CMAKE_BINARY_DIR}")
         # Whole-show and regeneration tests run the recorder and the generators.
         if(UNCHAINED_TEST_DEPENDENCIES)
-          add_dependencies(test_${name} unchained-record unchained)
+          add_dependencies(test_${name} unchained-record unchained unchained-mod)
           foreach(tool ${UNCHAINED_TOOL_TARGETS})
             add_dependencies(test_${name} ${tool})
           endforeach()

@@ -21,32 +21,22 @@ constexpr uint16_t kIntegerPlaceholder = 0x0666;
 // sample. sound_start finds the operands by their placeholder values; set_channel_step
 // writes each channel's step straight into them.
 constexpr uint8_t kMixLoopTemplate[] = {
-    0x8A, 0x04,              // mov al, [si]
-    0xF6, 0x6E, 0x00,        // imul byte [bp + 0]
-    0x03, 0xF8,              // add di, ax
-    0x81, 0xC3, 0x9A, 0x02,  // add bx, 029Ah
-    0x81, 0xD6, 0x66, 0x06,  // adc si, 0666h
-    0x72, 0x40,              // jc channel 0 end
-    0x8A, 0x05,              // mov al, [di]
-    0xF6, 0x6E, 0x01,
-    0x03, 0xF8,
-    0x81, 0xC1, 0x9A, 0x02,  // add cx, 029Ah
-    0x81, 0xD7, 0x66, 0x06,  // adc di, 0666h
-    0x72, 0x48,
-    0x8A, 0x07,
-    0xF6, 0x6E, 0x02,
-    0x03, 0xF8,
-    0x81, 0xC2, 0x9A, 0x02,  // add dx, 029Ah
-    0x81, 0xD3, 0x66, 0x06,  // adc bx, 0666h
-    0x72, 0x50,
-    0x8A, 0x04,
-    0xF6, 0x6E, 0x03,
-    0x03, 0xF8,
-    0x81, 0xC5, 0x9A, 0x02,  // add bp, 029Ah
-    0x81, 0xD6, 0x66, 0x06,  // adc si, 0666h
+    0x8A, 0x04,                                            // mov al, [si]
+    0xF6, 0x6E, 0x00,                                      // imul byte [bp + 0]
+    0x03, 0xF8,                                            // add di, ax
+    0x81, 0xC3, 0x9A, 0x02,                                // add bx, 029Ah
+    0x81, 0xD6, 0x66, 0x06,                                // adc si, 0666h
+    0x72, 0x40,                                            // jc channel 0 end
+    0x8A, 0x05,                                            // mov al, [di]
+    0xF6, 0x6E, 0x01, 0x03, 0xF8, 0x81, 0xC1, 0x9A, 0x02,  // add cx, 029Ah
+    0x81, 0xD7, 0x66, 0x06,                                // adc di, 0666h
+    0x72, 0x48, 0x8A, 0x07, 0xF6, 0x6E, 0x02, 0x03, 0xF8, 0x81, 0xC2, 0x9A, 0x02,  // add dx, 029Ah
+    0x81, 0xD3, 0x66, 0x06,                                                        // adc bx, 0666h
+    0x72, 0x50, 0x8A, 0x04, 0xF6, 0x6E, 0x03, 0x03, 0xF8, 0x81, 0xC5, 0x9A, 0x02,  // add bp, 029Ah
+    0x81, 0xD6, 0x66, 0x06,                                                        // adc si, 0666h
     0x72, 0x58,
-    0xAA,                    // stosb
-    0xE2, 0x80,              // loop
+    0xAA,        // stosb
+    0xE2, 0x80,  // loop
 };
 
 uint8_t mix_loop_code[sizeof kMixLoopTemplate];
@@ -131,7 +121,9 @@ void mixer_note_start(uint16_t channel, uint16_t sample, uint16_t period) {
     m.base_offset = s.start_offset;
     m.position = s.start_offset;
     // An empty sample has no data: the channel adds nothing to the mix.
-    m.data = far_is_null(s.data_window) ? nullptr : far_address(FarPtr{s.data_window.segment, s.start_offset});
+    m.data = far_is_null(s.data_window)
+                 ? nullptr
+                 : far_address(FarPtr{s.data_window.segment, s.start_offset});
     set_channel_step(channel, period);
 }
 

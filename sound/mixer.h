@@ -16,7 +16,7 @@
 constexpr uint16_t kMixChannels = 4;
 constexpr uint32_t kPeriodClock = 3546836;  // Amiga clock over a period gives the play rate in Hz
 constexpr uint16_t kStepPeriods = 1024;     // step_table's periods; longer ones take its last
-constexpr uint16_t kMixFullVolume = 64;    // the largest volume factor the mix uses
+constexpr uint16_t kMixFullVolume = 64;     // the largest volume factor the mix uses
 
 extern uint16_t mix_rate;           // the rate the card really plays
 extern uint16_t samples_per_frame;  // mix_rate / 70
@@ -30,13 +30,13 @@ struct Step {
 extern Step step_table[kStepPeriods];
 
 struct MixerChannel {
-    const uint8_t* data = nullptr;    // host address of the byte at base offset; null = no data
-    uint16_t position = 0;            // window offset of the next byte, base offset..65535
+    const uint8_t* data = nullptr;  // host address of the byte at base offset; null = no data
+    uint16_t position = 0;          // window offset of the next byte, base offset..65535
     uint16_t fraction = 0;
-    uint16_t base_offset = 0;         // start offset of the sample started last
-    uint16_t sample = 0;              // the player's sample of the channel; its loop applies
-    uint16_t volume = 0;              // the player's mix volume; the mix limits it to full
-    bool ended = false;               // the sample ran out since the player last looked
+    uint16_t base_offset = 0;  // start offset of the sample started last
+    uint16_t sample = 0;       // the player's sample of the channel; its loop applies
+    uint16_t volume = 0;       // the player's mix volume; the mix limits it to full
+    bool ended = false;        // the sample ran out since the player last looked
 };
 extern MixerChannel mixer_channels[kMixChannels];
 

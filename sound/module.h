@@ -11,13 +11,13 @@ constexpr uint16_t kRowsPerPattern = 64;
 constexpr uint16_t kCellBytes = 4;
 
 struct SampleEntry {
-    uint16_t length = 0;        // bytes; a looping sample in main memory is cut to its loop end
-    uint8_t finetune = 0;       // 0..15, a row of period_table
-    uint8_t default_volume = 0; // 0..64
-    uint16_t loop_start = 0;    // bytes
-    uint16_t loop_length = 0;   // bytes
-    uint8_t looped = 0;         // loop length of 3 or more
-    FarPtr data_window{};       // main memory: segment of the 64 KB window (offset 0); null = no data
+    uint16_t length = 0;         // bytes; a looping sample in main memory is cut to its loop end
+    uint8_t finetune = 0;        // 0..15, a row of period_table
+    uint8_t default_volume = 0;  // 0..64
+    uint16_t loop_start = 0;     // bytes
+    uint16_t loop_length = 0;    // bytes
+    uint8_t looped = 0;          // loop length of 3 or more
+    FarPtr data_window{};  // main memory: segment of the 64 KB window (offset 0); null = no data
     uint16_t start_offset = 0;  // main memory: first data byte in the window = 65536 - length
     uint32_t card_start = 0;    // on-board addresses (Gravis Ultrasound)
     uint32_t card_loop_start = 0;
@@ -42,13 +42,13 @@ uint16_t load_module(const char* path, uint32_t offset);
 // nothing; the tools and hosts tell the user.
 enum class LoadFault : uint8_t {
     none,
-    cannot_open,       // system_error: the system's error number
-    not_seekable,      // a pipe or a terminal: the loader must seek
-    truncated,         // the file ends at at_byte of the module's expected bytes
-    sample_too_long,   // sample (1-based) is longer than 65,534 bytes
-    order_entry_255,   // the pattern count would wrap to 0
+    cannot_open,      // system_error: the system's error number
+    not_seekable,     // a pipe or a terminal: the loader must seek
+    truncated,        // the file ends at at_byte of the module's expected bytes
+    sample_too_long,  // sample (1-based) is longer than 65,534 bytes
+    order_entry_255,  // the pattern count would wrap to 0
     song_length_zero,
-    implausible,       // a file without a signature that is no 15-sample module: what says why
+    implausible,  // a file without a signature that is no 15-sample module: what says why
     out_of_memory,
 };
 struct LoadReport {

@@ -22,7 +22,7 @@ constexpr uint32_t kSignatureOffset = 1080;
 constexpr uint32_t kHeaderBytes = 30;
 constexpr uint32_t kLongestSample = 65534;  // 32767 words: the most a 16-bit byte count holds
 constexpr uint32_t kTransferBytes = 65550;
-constexpr uint32_t kFirstCardSample = 16;   // on-board bytes 0..15 stay zero
+constexpr uint32_t kFirstCardSample = 16;  // on-board bytes 0..15 stay zero
 constexpr uint32_t kTitleBytes = 20;
 constexpr uint32_t kSampleNameBytes = 22;
 // The 15-sample form has no signature to recognise it by; these bounds keep other files out.
@@ -30,15 +30,16 @@ constexpr uint8_t kOldestLongestSong = 128;
 constexpr uint8_t kOldestPatterns = 64;
 
 // Finetune-0 periods of notes 1..36, which the cells are converted to.
-constexpr uint16_t kNotePeriods[36] = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+constexpr uint16_t kNotePeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                       428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+                                       214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 struct Signature {
     const char* text;
     uint16_t channels;
 };
-constexpr Signature kSignatures[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"FLT8", 8}};
+constexpr Signature kSignatures[] = {
+    {"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"FLT8", 8}};
 
 // Everything allocated by the load in progress, so that a refused module leaves nothing behind.
 FarPtr load_blocks[256 + 2 * kMaxSamples + 2];
@@ -81,7 +82,8 @@ bool read_exact(int handle, void* destination, uint32_t count) {
     if (got == count) return true;
     load_report.fault = LoadFault::truncated;
     load_report.at_byte = bytes_read;
-    load_report.expected = bytes_expected > bytes_read ? bytes_expected : bytes_read + (count - got);
+    load_report.expected =
+        bytes_expected > bytes_read ? bytes_expected : bytes_read + (count - got);
     return false;
 }
 
@@ -249,7 +251,8 @@ uint16_t load_module(const char* path, uint32_t offset) {
     char signature[5] = {};
     // A module so near the end of the 32-bit range has no room for a signature.
     const bool room = offset <= UINT32_MAX - kSignatureOffset;
-    if (!room || !dos_seek(handle, offset + kSignatureOffset) || !read_exact(handle, signature, 4)) {
+    if (!room || !dos_seek(handle, offset + kSignatureOffset) ||
+        !read_exact(handle, signature, 4)) {
         signature[0] = 0;
     }
     load_report = LoadReport{};
@@ -290,7 +293,8 @@ uint16_t load_module(const char* path, uint32_t offset) {
     if (!read_exact(handle, song, 2)) return refuse(handle);
     if (song[0] == 0) return refuse_because(handle, LoadFault::song_length_zero);
     if (oldest_form && song[0] > kOldestLongestSong) {
-        return refuse_because(handle, LoadFault::implausible, "the song is longer than 128 positions");
+        return refuse_because(handle, LoadFault::implausible,
+                              "the song is longer than 128 positions");
     }
     if (!read_exact(handle, order_list, sizeof order_list)) return refuse(handle);
     if (!oldest_form && !read_exact(handle, signature, 4)) return refuse(handle);
@@ -310,14 +314,16 @@ uint16_t load_module(const char* path, uint32_t offset) {
     if (oldest_form) {
         const int64_t file_length = dos_file_length(handle);
         if (file_length < 0 || int64_t(offset) + bytes_expected > file_length) {
-            return refuse_because(handle, LoadFault::implausible, "the samples run past the end of the file");
+            return refuse_because(handle, LoadFault::implausible,
+                                  "the samples run past the end of the file");
         }
     }
     for (FarPtr& p : pattern_table) p = FarPtr{};
     for (uint16_t i = 0; i < pattern_count; ++i) {
         pattern_table[i] = load_alloc(pattern_bytes);
         if (far_is_null(pattern_table[i])) return refuse(handle);
-        if (!read_exact(handle, far_address(pattern_table[i]), pattern_bytes)) return refuse(handle);
+        if (!read_exact(handle, far_address(pattern_table[i]), pattern_bytes))
+            return refuse(handle);
     }
 
     if (device_code == kDeviceGravis) {

@@ -1,7 +1,7 @@
 // The player engine: song position, note starts and effects, one tick per frame. Both device
 // instances run this code; only the PlayerDevice table differs.
-#include "core/state.h"
 #include "sound/player.h"
+#include "core/state.h"
 
 uint16_t song_tick = 5;
 uint16_t song_speed = 6;
@@ -116,7 +116,8 @@ void extended_tick0(const PlayerDevice& device, uint16_t c, uint8_t x, uint8_t y
             ch.loop_row = song_row;
         } else if (ch.loop_counter == -1) {
             ch.loop_counter = int16_t(y - 1);
-            song_row = uint16_t(ch.loop_row - 1);  // loop row 0 gives all ones; the advance wraps it to 0
+            song_row =
+                uint16_t(ch.loop_row - 1);  // loop row 0 gives all ones; the advance wraps it to 0
         } else if (ch.loop_counter != 0) {
             ch.loop_counter = int16_t(ch.loop_counter - 1);
             song_row = uint16_t(ch.loop_row - 1);
@@ -138,8 +139,7 @@ void extended_tick0(const PlayerDevice& device, uint16_t c, uint8_t x, uint8_t y
         song_speed = uint16_t(song_speed * (y + 1));
         pattern_delay = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -173,14 +173,12 @@ void effect_tick0(const PlayerDevice& device, uint16_t c, const Cell& cell) {
         song_row = uint16_t(kLastRow + target);
         break;
     }
-    case Effect::extended:
-        extended_tick0(device, c, x, y);
-        break;
-    case Effect::set_speed:  // values of 32 and above are tempos, which the frame-locked player ignores
+    case Effect::extended: extended_tick0(device, c, x, y); break;
+    case Effect::set_speed:  // values of 32 and above are tempos, which the frame-locked player
+                             // ignores
         if (p < kFirstTempo) song_speed = p;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -201,16 +199,16 @@ void effect_per_tick(const PlayerDevice& device, uint16_t c, const Cell& cell) {
         break;
     }
     case Effect::slide_up:
-        ch.period = int16_t(ch.period - p < kShortestSlidePeriod ? kShortestSlidePeriod : ch.period - p);
+        ch.period =
+            int16_t(ch.period - p < kShortestSlidePeriod ? kShortestSlidePeriod : ch.period - p);
         set_pitch(device, c, ch.period);
         break;
     case Effect::slide_down:
-        ch.period = int16_t(ch.period + p > kLongestSlidePeriod ? kLongestSlidePeriod : ch.period + p);
+        ch.period =
+            int16_t(ch.period + p > kLongestSlidePeriod ? kLongestSlidePeriod : ch.period + p);
         set_pitch(device, c, ch.period);
         break;
-    case Effect::tone_portamento:
-        tone_portamento(device, c);
-        break;
+    case Effect::tone_portamento: tone_portamento(device, c); break;
     case Effect::vibrato:
         vibrato_pitch(device, c);
         ch.vibrato_position = (ch.vibrato_position + ch.vibrato_speed) & 63;
@@ -231,9 +229,7 @@ void effect_per_tick(const PlayerDevice& device, uint16_t c, const Cell& cell) {
         ch.volume = int16_t(volume < 0 ? 0 : volume > kFullVolume ? kFullVolume : volume);
         break;
     }
-    case Effect::volume_slide:
-        slide_volume(ch, p);
-        break;
+    case Effect::volume_slide: slide_volume(ch, p); break;
     case Effect::extended:
         switch (ExtendedEffect(x)) {
         case ExtendedEffect::retrigger:
@@ -246,12 +242,10 @@ void effect_per_tick(const PlayerDevice& device, uint16_t c, const Cell& cell) {
         case ExtendedEffect::note_delay:
             if (song_tick == y) note_start(device, c, cell);
             break;
-        default:
-            break;
+        default: break;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

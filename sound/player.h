@@ -8,14 +8,14 @@
 
 // Song state; player_init sets the start values (tick 5, speed 6, row 63, order_pos -1), which
 // make the first tick start row 0 of song position 0.
-extern uint16_t song_tick;        // tick within the current row
-extern uint16_t song_speed;       // ticks per row
-extern uint16_t song_row;         // 0..63, transiently other values (effects B, D, E6)
-extern uint16_t order_pos;        // all ones before the first row
+extern uint16_t song_tick;   // tick within the current row
+extern uint16_t song_speed;  // ticks per row
+extern uint16_t song_row;    // 0..63, transiently other values (effects B, D, E6)
+extern uint16_t order_pos;   // all ones before the first row
 extern uint16_t current_pattern;
-extern uint16_t song_cell_offset; // song_row * channel_count * 4
-extern uint8_t pattern_delay;     // a pattern delay is in force for the current row
-extern uint16_t song_saved_speed; // the speed before the pattern delay
+extern uint16_t song_cell_offset;  // song_row * channel_count * 4
+extern uint8_t pattern_delay;      // a pattern delay is in force for the current row
+extern uint16_t song_saved_speed;  // the speed before the pattern delay
 // Song positions entered since player_init, jumps and the song's restart included (wraps),
 // and the last one entered (a jump on its first row moves order_pos at once); the module tool
 // counts a pass of the song by them.
@@ -52,18 +52,18 @@ enum class ExtendedEffect : uint8_t {
     pattern_delay = 14,
 };
 
-constexpr uint16_t kLastRow = 63;            // a pattern's last row; breaks past it go to row 0
-constexpr uint16_t kHighestNote = 35;        // note index of period_table's last column
-constexpr int16_t kFullVolume = 64;          // slides and tremolo stop here
-constexpr uint8_t kFirstTempo = 32;          // set-speed values from here on are tempos
+constexpr uint16_t kLastRow = 63;      // a pattern's last row; breaks past it go to row 0
+constexpr uint16_t kHighestNote = 35;  // note index of period_table's last column
+constexpr int16_t kFullVolume = 64;    // slides and tremolo stop here
+constexpr uint8_t kFirstTempo = 32;    // set-speed values from here on are tempos
 // Slides (effects 1 and 2) stop at the periods of the highest and the lowest note.
 constexpr int16_t kShortestSlidePeriod = 113;
 constexpr int16_t kLongestSlidePeriod = 856;
 
 struct ChannelState {
-    uint8_t active = 0;           // a note was started; only active channels are heard
-    int16_t volume = 0;           // 0..64; set volume stores up to 255 as written
-    uint16_t mix_volume = 0;      // volume * music_volume / 64, 0 when not active
+    uint8_t active = 0;       // a note was started; only active channels are heard
+    int16_t volume = 0;       // 0..64; set volume stores up to 255 as written
+    uint16_t mix_volume = 0;  // volume * music_volume / 64, 0 when not active
     int16_t period = 0;
     uint16_t note = 0;            // last started note, 0..35
     uint16_t sample = 0;          // index into sample_table
@@ -76,9 +76,9 @@ struct ChannelState {
     uint16_t tremolo_speed = 0;
     uint16_t tremolo_depth = 0;
     uint16_t tremolo_position = 0;
-    int16_t loop_counter = -1;    // pattern loop repetitions left; -1 = none running
+    int16_t loop_counter = -1;  // pattern loop repetitions left; -1 = none running
     uint16_t loop_row = 0;
-    uint16_t pitch = 0;           // the period last handed to the device
+    uint16_t pitch = 0;  // the period last handed to the device
 };
 extern ChannelState channel_state[kMaxChannels];
 

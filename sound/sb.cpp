@@ -54,7 +54,8 @@ int dsp_reset(uint16_t port) {
 
 void dsp_command(uint16_t port, uint8_t value) {
     const uint16_t write = uint16_t(port + kDspWrite);
-    for (uint16_t polls = 0; polls < kBusyPolls && (port_in8(write) & kDspBusy); ++polls) idle_step();
+    for (uint16_t polls = 0; polls < kBusyPolls && (port_in8(write) & kDspBusy); ++polls)
+        idle_step();
     port_out8(write, value);
 }
 
@@ -115,7 +116,9 @@ FarPtr output_buffer_far(const OutputBuffer& buffer) {
     return FarPtr{uint16_t(linear >> 4), uint16_t(linear & 15)};
 }
 
-uint8_t* current_output_buffer() { return far_address(output_buffer_far(output_buffers[output_buffer_index])); }
+uint8_t* current_output_buffer() {
+    return far_address(output_buffer_far(output_buffers[output_buffer_index]));
+}
 
 void select_output_buffer(uint16_t index) {
     output_buffer_index = index & 1;

@@ -11,7 +11,8 @@ uint16_t device_code = kDeviceNone;
 uint16_t card_port = 0;
 uint16_t card_dma_channel = 0;
 
-uint16_t sound_setup(uint16_t device, uint16_t port, uint16_t /*interrupt_line*/, uint16_t dma_channel) {
+uint16_t sound_setup(uint16_t device, uint16_t port, uint16_t /*interrupt_line*/,
+                     uint16_t dma_channel) {
     frame_hook = empty_hook;
     scene_hook = empty_hook;
     switch (device) {

@@ -23,7 +23,8 @@ struct QuietHost : platform::Host {
 std::string describe_load_fault(const LoadReport& report) {
     switch (report.fault) {
     case LoadFault::none: return "loads";
-    case LoadFault::cannot_open: return std::string("cannot open: ") + std::strerror(report.system_error);
+    case LoadFault::cannot_open:
+        return std::string("cannot open: ") + std::strerror(report.system_error);
     case LoadFault::not_seekable: return "not seekable (a pipe or a terminal is no module file)";
     case LoadFault::truncated:
         return "truncated at byte " + std::to_string(report.at_byte) + " of " +
@@ -41,7 +42,8 @@ std::string describe_load_fault(const LoadReport& report) {
 
 std::optional<std::string> module_trailer_problem(const std::string& executable) {
     struct stat info {};
-    if (stat(executable.c_str(), &info) != 0) return "cannot open: " + std::string(std::strerror(errno));
+    if (stat(executable.c_str(), &info) != 0)
+        return "cannot open: " + std::string(std::strerror(errno));
     const uint64_t length = uint64_t(info.st_size);
     if (length < kModuleBytes) {
         return "the file is " + std::to_string(length) + " bytes, shorter than the " +

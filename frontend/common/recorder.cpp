@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/demo.h"
 #include "frontend/common/hash_sink.h"
@@ -209,9 +209,10 @@ void Recorder::abandon_sinks() {
 int Recorder::run() {
     // A strip or a copy can lose the music behind the program; the show then plays silent.
     std::error_code ignored;
-    const std::string program = options_.program_path.empty()
-                                    ? std::filesystem::read_symlink("/proc/self/exe", ignored).string()
-                                    : options_.program_path;
+    const std::string program =
+        options_.program_path.empty()
+            ? std::filesystem::read_symlink("/proc/self/exe", ignored).string()
+            : options_.program_path;
     if (const auto problem = module_trailer_problem(program)) {
         std::fprintf(stderr, "unchained-record: no music behind %s (%s); the show plays silent\n",
                      program.c_str(), problem->c_str());

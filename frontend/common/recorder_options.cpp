@@ -62,10 +62,8 @@ const Option kOptions[] = {
      [](const std::string& name, const std::string& v, RecorderOptions& o, std::string& error) {
          o.answers.clear();
          for (const std::string& k : split(v, ',')) {
-             if (k == "esc")
-                 o.answers.push_back(27);
-             else if (k.size() == 1)
-                 o.answers.push_back(static_cast<unsigned char>(k[0]));
+             if (k == "esc") o.answers.push_back(27);
+             else if (k.size() == 1) o.answers.push_back(static_cast<unsigned char>(k[0]));
              else {
                  error = name + ": not a key: " + k;
                  return false;
@@ -73,7 +71,8 @@ const Option kOptions[] = {
          }
          return true;
      }},
-    {"--sound", "CHOICE", "answer the dialogue: none, gus[:PORT], sb[:PORT[:DMA[:RATE]]], sb16[...]",
+    {"--sound", "CHOICE",
+     "answer the dialogue: none, gus[:PORT], sb[:PORT[:DMA[:RATE]]], sb16[...]",
      [](const std::string&, const std::string& v, RecorderOptions& o, std::string& error) {
          std::string keys;
          if (!sound_choice_keys(v, keys, error)) return false;

@@ -25,19 +25,15 @@ bool decimal(std::string_view s, int base, long& value) {
 
 // A port as 220, 220h or 0x220: the dialogue's ports are all hexadecimal.
 bool port(std::string_view s, long& value) {
-    if (s.starts_with("0x") || s.starts_with("0X"))
-        s.remove_prefix(2);
-    else if (s.ends_with('h') || s.ends_with('H'))
-        s.remove_suffix(1);
+    if (s.starts_with("0x") || s.starts_with("0X")) s.remove_prefix(2);
+    else if (s.ends_with('h') || s.ends_with('H')) s.remove_suffix(1);
     return decimal(s, 16, value);
 }
 
 // A rate in Hz (21000) or kHz (21, 21k, 21khz).
 bool rate(std::string_view s, long& value) {
-    if (s.ends_with("khz") || s.ends_with("kHz"))
-        s.remove_suffix(3);
-    else if (s.ends_with('k'))
-        s.remove_suffix(1);
+    if (s.ends_with("khz") || s.ends_with("kHz")) s.remove_suffix(3);
+    else if (s.ends_with('k')) s.remove_suffix(1);
     if (!decimal(s, 10, value)) return false;
     if (value < 1000) value *= 1000;
     return true;

@@ -1,11 +1,11 @@
 #include "frontend/common/terminal.h"
 
-#include <csignal>
-#include <initializer_list>
-#include <cstdlib>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace host {
 
@@ -36,7 +36,8 @@ Terminal::Terminal() {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
     raw_ = true;
     std::atexit(restore_saved);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) std::signal(sig, on_signal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT})
+        std::signal(sig, on_signal);
 }
 
 Terminal::~Terminal() { restore(); }

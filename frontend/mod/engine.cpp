@@ -75,7 +75,8 @@ uint32_t Engine::output_rate() const {
 
 uint64_t Engine::samples_after(uint64_t frames) const {
     if (device_ == Device::Gravis) {
-        return uint64_t(double(frames) * gus_->output_rate_hz() * double(kDotsPerFrame) / double(kDotClock));
+        return uint64_t(double(frames) * gus_->output_rate_hz() * double(kDotsPerFrame) /
+                        double(kDotClock));
     }
     return frames * uint64_t(mix_rate) * kDotsPerFrame / kDotClock;
 }
@@ -131,7 +132,8 @@ void Engine::frame(std::vector<uint8_t>& u8, std::vector<int16_t>& s16) {
     // one until the next frame's block starts.
     const uint8_t* buffer = current_output_buffer();
     const uint64_t frame_end = samples_after(frames_);
-    const uint64_t take = std::min<uint64_t>(dma_length, frame_end > samples_out_ ? frame_end - samples_out_ : 0);
+    const uint64_t take =
+        std::min<uint64_t>(dma_length, frame_end > samples_out_ ? frame_end - samples_out_ : 0);
     u8.insert(u8.end(), buffer, buffer + take);
     samples_out_ += take;
     if (take > 0) held_ = buffer[take - 1];

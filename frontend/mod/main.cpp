@@ -84,7 +84,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     }
     o.command = argv[1];
     o.file = argv[2];
-    if (o.command != "info" && o.command != "render" && o.command != "play" && o.command != "trace") {
+    if (o.command != "info" && o.command != "render" && o.command != "play" &&
+        o.command != "trace") {
         error = "unknown command " + o.command;
         return false;
     }
@@ -159,8 +160,10 @@ uint64_t song_ticks(const Options& o) {
         if (seen) return t - 1;
         seen = true;
     }
-    std::fprintf(stderr, "unchained-mod: %s: the song does not come back to a position within an hour; "
-                 "stopping there\n", o.file.c_str());
+    std::fprintf(stderr,
+                 "unchained-mod: %s: the song does not come back to a position within an hour; "
+                 "stopping there\n",
+                 o.file.c_str());
     return kPassCap;
 }
 
@@ -168,7 +171,8 @@ int info(const Options& o) {
     modtool::Engine engine(modtool::Device::Gravis, o.rate);
     if (!load(engine, o)) return kExitRefused;
     const modtool::Signature sig = modtool::read_signature(o.file);
-    std::printf("signature  %s\n", sig.known ? ("\"" + sig.text + "\"").c_str() : "none (15 samples)");
+    std::printf("signature  %s\n",
+                sig.known ? ("\"" + sig.text + "\"").c_str() : "none (15 samples)");
     std::printf("channels   %u\n", channel_count);
     std::printf("song       %u positions:", song_length);
     for (uint16_t i = 0; i < song_length; ++i) std::printf(" %u", order_list[i]);
@@ -177,7 +181,8 @@ int info(const Options& o) {
     for (uint16_t i = 0; i < sample_count; ++i) {
         const SampleEntry& s = sample_table[i];
         if (s.length == 0) continue;
-        std::printf("  %2u  %5u bytes  volume %2u  finetune %2u", i + 1, s.length, s.default_volume, s.finetune);
+        std::printf("  %2u  %5u bytes  volume %2u  finetune %2u", i + 1, s.length, s.default_volume,
+                    s.finetune);
         if (s.looped) std::printf("  loop %u+%u", s.loop_start, s.loop_length);
         std::printf("\n");
     }
@@ -194,14 +199,17 @@ int render(const Options& o, uint64_t ticks) {
     if (!load(engine, o)) return kExitRefused;
     const bool sb = engine.device() == modtool::Device::SoundBlaster;
     const uint16_t bytes_per_sample = sb ? 1 : 2;
-    const uint64_t data_bytes = engine.samples_after(ticks) * uint64_t(engine.output_channels()) * bytes_per_sample;
+    const uint64_t data_bytes =
+        engine.samples_after(ticks) * uint64_t(engine.output_channels()) * bytes_per_sample;
     if (modtool::kWavHeaderBytes + data_bytes + 1 > modtool::kWavLimit) {
-        std::fprintf(stderr, "unchained-mod: %llu ticks make a WAV of more than 4 GiB; ask for fewer\n",
+        std::fprintf(stderr,
+                     "unchained-mod: %llu ticks make a WAV of more than 4 GiB; ask for fewer\n",
                      (unsigned long long)ticks);
         return kExitUsage;
     }
     modtool::WavOut wav;
-    if (!wav.open(o.out, engine.output_rate(), uint16_t(engine.output_channels()), uint16_t(bytes_per_sample * 8))) {
+    if (!wav.open(o.out, engine.output_rate(), uint16_t(engine.output_channels()),
+                  uint16_t(bytes_per_sample * 8))) {
         return output_failed(wav.error());
     }
     // The card's 16-bit samples go out as they lie in memory, which WAV wants little-endian.
@@ -213,19 +221,21 @@ int render(const Options& o, uint64_t ticks) {
         u8.clear();
         s16.clear();
         engine.frame(u8, s16);
-        const bool written = sb ? wav.write(u8.data(), u8.size()) : wav.write(s16.data(), s16.size() * 2);
+        const bool written =
+            sb ? wav.write(u8.data(), u8.size()) : wav.write(s16.data(), s16.size() * 2);
         if (!written) return output_failed(wav.error());
     }
     if (stop_signal && t == 0) {
         wav.abandon();
-        std::fprintf(stderr, "unchained-mod: interrupted before any sound; %s not written\n", o.out.c_str());
+        std::fprintf(stderr, "unchained-mod: interrupted before any sound; %s not written\n",
+                     o.out.c_str());
         return interrupted_status();
     }
     // Interrupted: the sound so far is a whole WAV of its own.
     if (!wav.finish()) return output_failed(wav.error());
     if (stop_signal) {
-        std::fprintf(stderr, "unchained-mod: interrupted; %s holds the first %llu ticks\n", o.out.c_str(),
-                     (unsigned long long)t);
+        std::fprintf(stderr, "unchained-mod: interrupted; %s holds the first %llu ticks\n",
+                     o.out.c_str(), (unsigned long long)t);
         return interrupted_status();
     }
     return 0;
@@ -237,8 +247,8 @@ int trace(const Options& o, uint64_t ticks) {
     std::printf("# tick order_pos pattern row tick speed | per channel: pitch volume active\n");
     for (uint64_t t = 1; t <= ticks && !stop_signal; ++t) {
         engine.tick_only();
-        std::printf("%6llu %3u %3u %2u %2u %2u |", (unsigned long long)t, order_pos, current_pattern,
-                    song_row, song_tick, song_speed);
+        std::printf("%6llu %3u %3u %2u %2u %2u |", (unsigned long long)t, order_pos,
+                    current_pattern, song_row, song_tick, song_speed);
         for (uint16_t c = 0; c < channel_count; ++c) {
             const ChannelState& ch = channel_state[c];
             std::printf(" %4u %2d %u", ch.pitch, ch.volume, ch.active);
@@ -305,7 +315,8 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "unchained-mod: %s (unchained-mod --help shows the usage)\n", error.c_str());
+        std::fprintf(stderr, "unchained-mod: %s (unchained-mod --help shows the usage)\n",
+                     error.c_str());
         return kExitUsage;
     }
     catch_signals();

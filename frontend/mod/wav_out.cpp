@@ -55,7 +55,8 @@ bool WavOut::open(const std::string& path, uint32_t rate, uint16_t channels, uin
         }
     }
     const uint16_t block = uint16_t(channels * bits / 8);
-    uint8_t header[kWavHeaderBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    uint8_t header[kWavHeaderBytes] = {'R', 'I', 'F', 'F', 0,   0,   0,   0,
+                                       'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     put32(header + 16, 16);
     put16(header + 20, 1);
     put16(header + 22, channels);
@@ -64,13 +65,15 @@ bool WavOut::open(const std::string& path, uint32_t rate, uint16_t channels, uin
     put16(header + 32, block);
     put16(header + 34, bits);
     std::memcpy(header + 36, "data", 4);
-    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) return fail("cannot write " + path);
+    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header)
+        return fail("cannot write " + path);
     return true;
 }
 
 bool WavOut::write(const void* bytes, size_t count) {
     if (!file_) return false;
-    if (count > 0 && std::fwrite(bytes, 1, count, file_) != count) return fail("cannot write " + path_);
+    if (count > 0 && std::fwrite(bytes, 1, count, file_) != count)
+        return fail("cannot write " + path_);
     data_bytes_ += count;
     return true;
 }

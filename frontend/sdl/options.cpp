@@ -86,12 +86,9 @@ bool parse_window_options(const std::vector<std::string>& arguments, WindowOptio
             options.height = h;
         } else if (a == "--scaling") {
             if (!value(v)) return false;
-            if (v == "sharp")
-                options.scaling = Scaling::Sharp;
-            else if (v == "integer")
-                options.scaling = Scaling::Integer;
-            else if (v == "nearest")
-                options.scaling = Scaling::Nearest;
+            if (v == "sharp") options.scaling = Scaling::Sharp;
+            else if (v == "integer") options.scaling = Scaling::Integer;
+            else if (v == "nearest") options.scaling = Scaling::Nearest;
             else {
                 error = "--scaling " + v + ": the modes are sharp, integer and nearest";
                 return false;
@@ -104,10 +101,8 @@ bool parse_window_options(const std::vector<std::string>& arguments, WindowOptio
             }
         } else if (a == "--dialogue") {
             if (!value(v)) return false;
-            if (v == "terminal")
-                options.dialogue = DialogueWhere::Terminal;
-            else if (v == "window")
-                options.dialogue = DialogueWhere::Window;
+            if (v == "terminal") options.dialogue = DialogueWhere::Terminal;
+            else if (v == "window") options.dialogue = DialogueWhere::Window;
             else {
                 error = "--dialogue " + v + ": the dialogue is in the terminal or the window";
                 return false;

@@ -57,42 +57,42 @@ uint8_t set1_code(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) return uint8_t(0x02 + (s - SDL_SCANCODE_1));
     if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F7) return uint8_t(0x3B + (s - SDL_SCANCODE_F1));
     switch (s) {
-        case SDL_SCANCODE_ESCAPE: return 0x01;
-        case SDL_SCANCODE_MINUS: return 0x0C;
-        case SDL_SCANCODE_EQUALS: return 0x0D;
-        case SDL_SCANCODE_BACKSPACE: return 0x0E;
-        case SDL_SCANCODE_TAB: return 0x0F;
-        case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-        case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return 0x1C;
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL: return 0x1D;
-        case SDL_SCANCODE_SEMICOLON: return 0x27;
-        case SDL_SCANCODE_APOSTROPHE: return 0x28;
-        case SDL_SCANCODE_GRAVE: return 0x29;
-        case SDL_SCANCODE_LSHIFT: return 0x2A;
-        case SDL_SCANCODE_BACKSLASH: return 0x2B;
-        case SDL_SCANCODE_COMMA: return 0x33;
-        case SDL_SCANCODE_PERIOD: return 0x34;
-        case SDL_SCANCODE_SLASH: return 0x35;
-        case SDL_SCANCODE_RSHIFT: return 0x36;
-        case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-        case SDL_SCANCODE_LALT:
-        case SDL_SCANCODE_RALT: return 0x38;
-        case SDL_SCANCODE_SPACE: return 0x39;
-        case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-        case SDL_SCANCODE_UP: return 0x48;
-        case SDL_SCANCODE_DOWN: return 0x50;
-        case SDL_SCANCODE_LEFT: return 0x4B;
-        case SDL_SCANCODE_RIGHT: return 0x4D;
-        case SDL_SCANCODE_HOME: return 0x47;
-        case SDL_SCANCODE_END: return 0x4F;
-        case SDL_SCANCODE_PAGEUP: return 0x49;
-        case SDL_SCANCODE_PAGEDOWN: return 0x51;
-        case SDL_SCANCODE_INSERT: return 0x52;
-        case SDL_SCANCODE_DELETE: return 0x53;
-        default: return 0;
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return 0x1D;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_LSHIFT: return 0x2A;
+    case SDL_SCANCODE_BACKSLASH: return 0x2B;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return 0x38;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
+    case SDL_SCANCODE_UP: return 0x48;
+    case SDL_SCANCODE_DOWN: return 0x50;
+    case SDL_SCANCODE_LEFT: return 0x4B;
+    case SDL_SCANCODE_RIGHT: return 0x4D;
+    case SDL_SCANCODE_HOME: return 0x47;
+    case SDL_SCANCODE_END: return 0x4F;
+    case SDL_SCANCODE_PAGEUP: return 0x49;
+    case SDL_SCANCODE_PAGEDOWN: return 0x51;
+    case SDL_SCANCODE_INSERT: return 0x52;
+    case SDL_SCANCODE_DELETE: return 0x53;
+    default: return 0;
     }
 }
 
@@ -456,40 +456,38 @@ void WindowHost::update_title() {
     std::string title = "unchained";
     if (scene_ > 0) title += ": scene " + std::to_string(scene_) + ", " + kSceneNames[scene_ - 1];
     if (machine_ && machine_->paused()) title += " (paused)";
-    if (muted_)
-        title += " (muted)";
-    else if (volume_ < 10)
-        title += " (volume " + std::to_string(volume_ * 10) + " %)";
+    if (muted_) title += " (muted)";
+    else if (volume_ < 10) title += " (volume " + std::to_string(volume_ * 10) + " %)";
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
 bool WindowHost::host_key(SDL_Scancode s, SDL_Keymod mod) {
     switch (s) {
-        case SDL_SCANCODE_F11: break;
-        case SDL_SCANCODE_RETURN:
-            if (!(mod & KMOD_ALT)) return false;
-            break;
-        case SDL_SCANCODE_PAUSE:
-            if (machine_) {
-                machine_->pause(!machine_->paused());
-                if (audio_) SDL_PauseAudioDevice(audio_, machine_->paused() ? 1 : 0);
-                update_title();
-            }
-            return true;
-        case SDL_SCANCODE_F12: screenshot(); return true;
-        case SDL_SCANCODE_F8:
-            muted_ = !muted_;
+    case SDL_SCANCODE_F11: break;
+    case SDL_SCANCODE_RETURN:
+        if (!(mod & KMOD_ALT)) return false;
+        break;
+    case SDL_SCANCODE_PAUSE:
+        if (machine_) {
+            machine_->pause(!machine_->paused());
+            if (audio_) SDL_PauseAudioDevice(audio_, machine_->paused() ? 1 : 0);
             update_title();
-            return true;
-        case SDL_SCANCODE_F9:
-            volume_ = std::max(0, volume_ - 1);
-            update_title();
-            return true;
-        case SDL_SCANCODE_F10:
-            volume_ = std::min(10, volume_ + 1);
-            update_title();
-            return true;
-        default: return false;
+        }
+        return true;
+    case SDL_SCANCODE_F12: screenshot(); return true;
+    case SDL_SCANCODE_F8:
+        muted_ = !muted_;
+        update_title();
+        return true;
+    case SDL_SCANCODE_F9:
+        volume_ = std::max(0, volume_ - 1);
+        update_title();
+        return true;
+    case SDL_SCANCODE_F10:
+        volume_ = std::min(10, volume_ + 1);
+        update_title();
+        return true;
+    default: return false;
     }
     fullscreen_ = !fullscreen_;
     if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -511,10 +509,8 @@ void WindowHost::handle_event(const SDL_Event& e) {
     if (e.key.repeat) return;  // the typematic repeat is the keyboard's; not modelled
     const uint8_t code = set1_code(s);
     if (!code || !machine_) return;
-    if (e.type == SDL_KEYDOWN)
-        machine_->keyboard().press(code);
-    else
-        machine_->keyboard().tap_release(code);
+    if (e.type == SDL_KEYDOWN) machine_->keyboard().press(code);
+    else machine_->keyboard().tap_release(code);
 }
 
 // While paused the program does not run: only the window's events are waited for.

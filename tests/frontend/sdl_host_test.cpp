@@ -1,10 +1,10 @@
 // The window host on SDL's offscreen video and dummy audio drivers, in real time.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -14,8 +14,8 @@ struct Result {
 };
 
 Result run_show(const std::string& env, const std::string& args, const std::string& input) {
-    const std::string command = "printf '" + input + "' | env " + env + " " UNCHAINED_BINARY_DIR
-                                "/unchained " + args + " 2>&1";
+    const std::string command = "printf '" + input + "' | env " + env +
+                                " " UNCHAINED_BINARY_DIR "/unchained " + args + " 2>&1";
     Result r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -28,7 +28,8 @@ Result run_show(const std::string& env, const std::string& args, const std::stri
 }
 
 // Leaks inside the system's video and audio libraries are not ours to report; ours are.
-const std::string kLeaks = "LSAN_OPTIONS=suppressions=" UNCHAINED_SOURCE_DIR "/tests/lsan-system-libraries.supp";
+const std::string kLeaks =
+    "LSAN_OPTIONS=suppressions=" UNCHAINED_SOURCE_DIR "/tests/lsan-system-libraries.supp";
 const std::string kOffscreen = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kLeaks;
 
 TEST(SdlHost, RunsTheSilentShowToItsEndWithTheDialogueAnsweredFromTheCommandLine) {
@@ -43,7 +44,8 @@ TEST(SdlHost, RefusesArguments) {
     const Result r = run_show(kOffscreen, "--dialogue terminal extra", "4");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
-              "Parameters neither needed nor accepted.\nBTW: We hadn't 3d-studio to create the objects in this demo.\n");
+              "Parameters neither needed nor accepted.\nBTW: We hadn't 3d-studio to create the "
+              "objects in this demo.\n");
     // Options of the host's own are not the program's.
     const Result help = run_show(kOffscreen, "--help", "");
     EXPECT_EQ(help.status, 0);
@@ -51,8 +53,8 @@ TEST(SdlHost, RefusesArguments) {
 }
 
 TEST(SdlHost, FallingBackToADriverThatShowsNothingIsNoDisplay) {
-    const Result r = run_show("-u SDL_VIDEODRIVER DISPLAY= WAYLAND_DISPLAY= " + kLeaks,
-                              "--sound none", "");
+    const Result r =
+        run_show("-u SDL_VIDEODRIVER DISPLAY= WAYLAND_DISPLAY= " + kLeaks, "--sound none", "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output.find("unchained: no display"), 0u) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;

@@ -26,8 +26,9 @@ std::map<uint64_t, std::string> read_hashes(const std::string& path) {
 
 TEST(ShowRegression, KeptFramesAreUnchanged) {
     const std::string recorded = testing::TempDir() + "show-hashes.txt";
-    const std::string command =
-        UNCHAINED_BINARY_DIR "/unchained-record --quiet --answers 4 --hashes " + recorded + " > /dev/null";
+    const std::string command = UNCHAINED_BINARY_DIR
+                                "/unchained-record --quiet --answers 4 --hashes " +
+                                recorded + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto kept = read_hashes(UNCHAINED_SOURCE_DIR "/tests/frontend/show_frames.txt");
     const auto now = read_hashes(recorded);

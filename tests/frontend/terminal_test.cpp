@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include "frontend/common/terminal.h"
 
@@ -31,13 +31,14 @@ TEST(Terminal, SpecialKeysAreNotEscAndEndOfInputIs) {
         std::string input;
         std::vector<int> keys;
     } cases[] = {
-        {"4", {'4', 27}},                 // then end of input: Esc, and again
-        {"\x1b[A\x1b[B2", {'2', 27}},     // arrows
-        {"\x1bOP\x1b[15~3", {'3', 27}},   // F1, F5
-        {"\x1b[1;5C1", {'1', 27}},        // Ctrl+Right
-        {"\x1b", {27, 27}},               // Esc alone
+        {"4", {'4', 27}},                // then end of input: Esc, and again
+        {"\x1b[A\x1b[B2", {'2', 27}},    // arrows
+        {"\x1bOP\x1b[15~3", {'3', 27}},  // F1, F5
+        {"\x1b[1;5C1", {'1', 27}},       // Ctrl+Right
+        {"\x1b", {27, 27}},              // Esc alone
     };
-    for (const Case& c : cases) EXPECT_EQ(keys_from(c.input, int(c.keys.size())), c.keys) << c.input.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(keys_from(c.input, int(c.keys.size())), c.keys) << c.input.size();
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ struct ChannelPorts {
 constexpr ChannelPorts kPorts[] = {
     {0, 0x00, 0x01, 0x87}, {1, 0x02, 0x03, 0x83}, {2, 0x04, 0x05, 0x81}, {3, 0x06, 0x07, 0x82}};
 
-void program(const ChannelPorts& p, uint8_t page, uint16_t address, uint16_t transfers, uint8_t mode) {
+void program(const ChannelPorts& p, uint8_t page, uint16_t address, uint16_t transfers,
+             uint8_t mode) {
     port_out8(0x0A, uint8_t(4 + p.channel));
     port_out8(0x0B, uint8_t(mode + p.channel));
     port_out8(0x0C, 0);

@@ -35,7 +35,8 @@ void address(uint8_t r, uint32_t a, uint16_t fraction = 0) {
     reg16(r, uint16_t(a >> 7));
     reg16(uint8_t(r + 1), uint16_t(a << 9 | fraction));
 }
-void play(uint8_t voice, uint32_t start, uint32_t loop_start, uint32_t end, uint16_t fc, uint8_t control) {
+void play(uint8_t voice, uint32_t start, uint32_t loop_start, uint32_t end, uint16_t fc,
+          uint8_t control) {
     port_out8(kBase + 0x102, voice);
     reg8(0x00, 0x03);
     reg16(0x01, fc);
@@ -90,7 +91,8 @@ TEST(GusCard, LogarithmicVolumeBecomesLinearGain) {
     struct Case {
         uint16_t reg;
         double gain;
-    } cases[] = {{0x0000, 0.0}, {0xFFF0, 1.0}, {0xEFF0, 0.5}, {0xDFF0, 0.25}, {0xEB70, 0.411}, {0xAA00, 0.0242}};
+    } cases[] = {{0x0000, 0.0},  {0xFFF0, 1.0},   {0xEFF0, 0.5},
+                 {0xDFF0, 0.25}, {0xEB70, 0.411}, {0xAA00, 0.0242}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reg);
         EXPECT_NEAR(Gus::gain_of(c.reg) / 65536.0, c.gain, c.gain * 0.01 + 1e-9);
@@ -102,7 +104,8 @@ TEST(GusCard, ActiveVoicesSetTheOutputRate) {
         uint8_t value;
         int voices;
         double rate_hz;
-    } cases[] = {{0x0D, 14, 44100.0}, {0xDF, 32, 19293.0}, {0x13, 20, 30870.0}, {0x00, 14, 44100.0}};
+    } cases[] = {
+        {0x0D, 14, 44100.0}, {0xDF, 32, 19293.0}, {0x13, 20, 30870.0}, {0x00, 14, 44100.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.value));
         test::CardMachine cm;

@@ -29,10 +29,8 @@ std::vector<uint8_t> codes_seen(bool tap) {
     set_unchained_mode();
     while (host.seen.size() < 3) idle_step();
     machine.keyboard().press(kScanEsc);
-    if (tap)
-        machine.keyboard().tap_release(kScanEsc);
-    else
-        machine.keyboard().release(kScanEsc);
+    if (tap) machine.keyboard().tap_release(kScanEsc);
+    else machine.keyboard().release(kScanEsc);
     while (host.seen.size() < 6) idle_step();
     restore_keyboard_handler();
     return {host.seen.begin() + 3, host.seen.end()};

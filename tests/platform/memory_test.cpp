@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "pc/pc.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
-#include "platform/dos.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -36,11 +36,13 @@ platform::Machine* g_machine = nullptr;
 std::vector<int64_t> g_hook_lines;
 void record_line() {
     const int64_t dots = platform::VgaTiming::dots_at(g_machine->now());
-    g_hook_lines.push_back((dots / platform::VgaTiming::kDotsPerLine) % platform::VgaTiming::kLinesPerFrame);
+    g_hook_lines.push_back((dots / platform::VgaTiming::kDotsPerLine) %
+                           platform::VgaTiming::kLinesPerFrame);
 }
 
 TEST(RealTime, LateWakeUpsNeverCostTheRetraceInterruptAFrame) {
-    for (platform::Picos oversleep : {platform::Picos(0), platform::Picos(80'000'000), platform::Picos(900'000'000)}) {
+    for (platform::Picos oversleep :
+         {platform::Picos(0), platform::Picos(80'000'000), platform::Picos(900'000'000)}) {
         test::ScriptHost host;
         platform::Machine machine(host, scripted(platform::ClockMode::Real, oversleep));
         machine.make_current();
@@ -96,8 +98,9 @@ std::vector<platform::Picos> frames_after_key(platform::ClockMode clock) {
     }
     std::vector<platform::Picos> after;
     for (size_t i = 0; i < host.frame_times.size(); ++i)
-        after.push_back(clock == platform::ClockMode::Real ? host.frame_host_times[i] - host.key_time
-                                                           : host.frame_times[i]);
+        after.push_back(clock == platform::ClockMode::Real
+                            ? host.frame_host_times[i] - host.key_time
+                            : host.frame_times[i]);
     return after;
 }
 

@@ -70,7 +70,8 @@ TEST(SoundBlasterDsp, ABlockPlaysAtItsTimeConstantsRateThenHoldsItsLastSample) {
         test::CardMachine cm;
         constexpr uint16_t kSamples = 50;
         constexpr uint32_t kLinear = 0x1F100;
-        for (uint16_t i = 0; i < kSamples; ++i) cm.machine.memory().at(kLinear + i) = uint8_t(10 + 3 * i);
+        for (uint16_t i = 0; i < kSamples; ++i)
+            cm.machine.memory().at(kLinear + i) = uint8_t(10 + 3 * i);
         program_dma(c.channel, kLinear, kSamples);
         start_block(c.time_constant, kSamples);
         const Picos start = cm.machine.now();
@@ -78,7 +79,8 @@ TEST(SoundBlasterDsp, ABlockPlaysAtItsTimeConstantsRateThenHoldsItsLastSample) {
 
         for (Picos t : {period * 5 / 2, period * 31, period * 49 + period / 2}) {
             cm.run_until(start + t);
-            const uint64_t expected = std::min<uint64_t>(kSamples, uint64_t((cm.machine.now() - start) / period) + 1);
+            const uint64_t expected =
+                std::min<uint64_t>(kSamples, uint64_t((cm.machine.now() - start) / period) + 1);
             EXPECT_EQ(cm.blaster->samples_played(), expected);
             EXPECT_EQ(cm.blaster->dac_level(), 10 + 3 * (expected - 1));
         }

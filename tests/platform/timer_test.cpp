@@ -92,7 +92,8 @@ TEST(Clock, VirtualWaitsJumpToTheNextRetraceEdge) {
     const int64_t dots = platform::VgaTiming::dots_at(tm.machine.now());
     EXPECT_EQ(dots % platform::VgaTiming::kDotsPerFrame, 412 * 800);
     while (port_in8(0x3DA) & 8) idle_step();
-    EXPECT_EQ(platform::VgaTiming::dots_at(tm.machine.now()) % platform::VgaTiming::kDotsPerFrame, 414 * 800);
+    EXPECT_EQ(platform::VgaTiming::dots_at(tm.machine.now()) % platform::VgaTiming::kDotsPerFrame,
+              414 * 800);
 }
 
 }  // namespace

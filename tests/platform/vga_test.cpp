@@ -32,13 +32,15 @@ TEST_F(Unchained, PixelPlacementByPlaneAndOffset) {
         uint8_t map_mask;
         uint16_t offset;
         int x, y;
-    } cases[] = {{1, 0, 0, 0}, {2, 0, 1, 0}, {1, 1, 4, 0}, {1, 80, 0, 1}, {8, 80 * 199 + 79, 319, 199}};
+    } cases[] = {
+        {1, 0, 0, 0}, {2, 0, 1, 0}, {1, 1, 4, 0}, {1, 80, 0, 1}, {8, 80 * 199 + 79, 319, 199}};
     for (const Case& c : cases) {
         set_map_mask(c.map_mask);
         video_write(c.offset, 77);
         platform::Frame f;
         tm.machine.vga().compose(f);
-        EXPECT_EQ(f.pixels[size_t(c.y * 320 + c.x)], 77) << "mask " << int(c.map_mask) << " offset " << c.offset;
+        EXPECT_EQ(f.pixels[size_t(c.y * 320 + c.x)], 77)
+            << "mask " << int(c.map_mask) << " offset " << c.offset;
         video_write(c.offset, 0);
     }
 }
@@ -134,7 +136,10 @@ TEST(Vga, DefaultPaletteOfMode13) {
     test::TestMachine tm;
     bios_set_mode(0x13);
     const auto& dac = tm.machine.vga().dac();
-    auto entry = [&](int i) { return std::array<int, 3>{dac[size_t(i * 3)], dac[size_t(i * 3 + 1)], dac[size_t(i * 3 + 2)]}; };
+    auto entry = [&](int i) {
+        return std::array<int, 3>{dac[size_t(i * 3)], dac[size_t(i * 3 + 1)],
+                                  dac[size_t(i * 3 + 2)]};
+    };
     EXPECT_EQ(entry(6), (std::array<int, 3>{0x2A, 0x15, 0x00}));
     EXPECT_EQ(entry(15), (std::array<int, 3>{63, 63, 63}));
     EXPECT_EQ(entry(9), (std::array<int, 3>{0x15, 0x15, 63}));

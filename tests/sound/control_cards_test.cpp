@@ -16,8 +16,8 @@
 
 namespace {
 
-using platform::Picos;
 using platform::kPicosPerSecond;
+using platform::Picos;
 
 struct Device {
     const char* name;
@@ -110,7 +110,8 @@ TEST(SoundControl, EachRetracePlaysTheBufferMixedOneFrameEarlier) {
         }
     }
     // Every block ends before the next retrace starts the next one.
-    EXPECT_EQ(cm.blaster->samples_played(), uint64_t(dma_length) * cm.blaster->blocks_started() - cm.blaster->block_samples_left());
+    EXPECT_EQ(cm.blaster->samples_played(), uint64_t(dma_length) * cm.blaster->blocks_started() -
+                                                cm.blaster->block_samples_left());
     EXPECT_EQ(cm.blaster->starved_samples(), 0u);
     sound_stop();
 }
@@ -149,8 +150,10 @@ TEST(SoundControl, SetupFailsWhereNoCardAnswers) {
     struct Case {
         const char* what;
         uint16_t device, port;
-    } cases[] = {{"Sound Blaster", kDeviceSoundBlaster, 0x220}, {"Gravis Ultrasound", kDeviceGravis, 0x240},
-                 {"device 2", 2, 0x220}, {"device 4", 4, 0x220}};
+    } cases[] = {{"Sound Blaster", kDeviceSoundBlaster, 0x220},
+                 {"Gravis Ultrasound", kDeviceGravis, 0x240},
+                 {"device 2", 2, 0x220},
+                 {"device 4", 4, 0x220}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::CardHost host;
@@ -174,7 +177,9 @@ TEST(SoundControl, SoundBlasterThatCannotPlayInstallsNothing) {
         const char* what;
         uint16_t channels;
         uint32_t rate;
-    } cases[] = {{"six channels", 6, 21000}, {"eight channels", 8, 21000}, {"rate 0", 4, 0},
+    } cases[] = {{"six channels", 6, 21000},
+                 {"eight channels", 8, 21000},
+                 {"rate 0", 4, 0},
                  {"time constant below 0", 4, 3000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +224,9 @@ TEST(SoundControl, TheShowsMusicPlaysWithoutUnderrunOnEveryCard) {
         cm.machine.sync_audio();
         if (c.device.code == kDeviceSoundBlaster) {
             EXPECT_EQ(cm.blaster->blocks_started(), frames);
-            EXPECT_EQ(cm.blaster->samples_played(), uint64_t(frames - 1) * dma_length + (dma_length - cm.blaster->block_samples_left()));
+            EXPECT_EQ(cm.blaster->samples_played(),
+                      uint64_t(frames - 1) * dma_length +
+                          (dma_length - cm.blaster->block_samples_left()));
             EXPECT_EQ(cm.blaster->starved_samples(), 0u);
         }
         const auto& audio = cm.machine.audio_pending();

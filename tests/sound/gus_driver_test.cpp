@@ -40,7 +40,8 @@ TEST(GusDriver, AddressPairs) {
         SCOPED_TRACE(c.address);
         auto rm = gus_machine();
         gus_set_address(c.reg, c.address);
-        EXPECT_EQ(writes(rm), (std::vector<GusWrite>{{c.reg, c.first}, {uint8_t(c.reg + 1), c.second}}));
+        EXPECT_EQ(writes(rm),
+                  (std::vector<GusWrite>{{c.reg, c.first}, {uint8_t(c.reg + 1), c.second}}));
     }
 }
 
@@ -63,9 +64,9 @@ TEST(GusDriver, VolumeMappingJoinsItsSegmentsAndStopsAtFull) {
     struct Case {
         uint16_t volume, value;
     } cases[] = {
-        {0, 0x0000}, {1, 0xAC30}, {15, 0xCAD0}, {16, 0xCD00}, {31, 0xDCF0}, {32, 0xDE00},
-        {47, 0xE580}, {48, 0xE600}, {58, 0xE9C0}, {59, 0xEA08}, {64, 0xEB70},
-        {65, 0xEB70}, {80, 0xEB70}, {255, 0xEB70},  // louder than 64 plays at full
+        {0, 0x0000},  {1, 0xAC30},  {15, 0xCAD0}, {16, 0xCD00},  {31, 0xDCF0},
+        {32, 0xDE00}, {47, 0xE580}, {48, 0xE600}, {58, 0xE9C0},  {59, 0xEA08},
+        {64, 0xEB70}, {65, 0xEB70}, {80, 0xEB70}, {255, 0xEB70},  // louder than 64 plays at full
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
@@ -74,7 +75,8 @@ TEST(GusDriver, VolumeMappingJoinsItsSegmentsAndStopsAtFull) {
         EXPECT_EQ(writes(rm), (std::vector<GusWrite>{{0x09, c.value}}));
     }
     // The segments join without a step and never fall.
-    for (uint16_t v = 1; v <= 64; ++v) EXPECT_GT(gus_volume_value(v), gus_volume_value(uint16_t(v - 1))) << v;
+    for (uint16_t v = 1; v <= 64; ++v)
+        EXPECT_GT(gus_volume_value(v), gus_volume_value(uint16_t(v - 1))) << v;
 }
 
 TEST(GusDriver, UploadCarriesIntoTheHighAddressByte) {
@@ -91,10 +93,12 @@ TEST(GusDriver, UploadCarriesIntoTheHighAddressByte) {
         if (w.port == kBase + 0x103) reg = w.value;
         if (w.port == kBase + 0x104 && reg == 0x43) address = (address & 0xFF0000) | w.value;
         if (w.port == kBase + 0x105 && reg == 0x43) address = (address & 0xFF00FF) | w.value << 8;
-        if (w.port == kBase + 0x105 && reg == 0x44) address = (address & 0x00FFFF) | uint32_t(w.value) << 16;
+        if (w.port == kBase + 0x105 && reg == 0x44)
+            address = (address & 0x00FFFF) | uint32_t(w.value) << 16;
         if (w.port == kBase + 0x107) stores.push_back({address, w.value});
     }
-    EXPECT_EQ(stores, (std::vector<std::pair<uint32_t, uint8_t>>{{0xFFFF, 0x11}, {0x10000, 0x22}, {0x10001, 0x33}}));
+    EXPECT_EQ(stores, (std::vector<std::pair<uint32_t, uint8_t>>{
+                          {0xFFFF, 0x11}, {0x10000, 0x22}, {0x10001, 0x33}}));
 }
 
 TEST(GusDriver, UploadPutsTheInterruptFlagBack) {
@@ -155,13 +159,19 @@ TEST(GusDriver, VoiceStartProgramsTheSamplesAddresses) {
         {"looped",
          [] {
              SampleEntry s;
-             s.looped = 1, s.card_start = 16, s.card_loop_start = 16 + 99, s.card_end = 16 + 99 + 200;
+             s.looped = 1, s.card_start = 16, s.card_loop_start = 16 + 99,
+             s.card_end = 16 + 99 + 200;
              return s;
          }(),
-         {{0x00, 0x02}, {0x01, 190}, {0x0C, 0x08},
-          {0x02, 0x0000}, {0x03, 0xE600},   // loop start 115
-          {0x04, 0x0002}, {0x05, 0x7600},   // end 315
-          {0x0A, 0x0000}, {0x0B, 0x2000},   // start 16
+         {{0x00, 0x02},
+          {0x01, 190},
+          {0x0C, 0x08},
+          {0x02, 0x0000},
+          {0x03, 0xE600},  // loop start 115
+          {0x04, 0x0002},
+          {0x05, 0x7600},  // end 315
+          {0x0A, 0x0000},
+          {0x0B, 0x2000},  // start 16
           {0x00, 0x08}}},
         {"once",
          [] {
@@ -169,10 +179,15 @@ TEST(GusDriver, VoiceStartProgramsTheSamplesAddresses) {
              s.card_start = 0x12345, s.card_loop_start = 0x12345, s.card_end = 0x12345 + 999;
              return s;
          }(),
-         {{0x00, 0x02}, {0x01, 190}, {0x0C, 0x08},
-          {0x02, 0x0246}, {0x03, 0x8A00},
-          {0x04, 0x024E}, {0x05, 0x5800},
-          {0x0A, 0x0246}, {0x0B, 0x8A00},
+         {{0x00, 0x02},
+          {0x01, 190},
+          {0x0C, 0x08},
+          {0x02, 0x0246},
+          {0x03, 0x8A00},
+          {0x04, 0x024E},
+          {0x05, 0x5800},
+          {0x0A, 0x0246},
+          {0x0B, 0x8A00},
           {0x00, 0x00}}},
         {"no data",
          [] {
@@ -230,18 +245,36 @@ TEST(GusInstance, NoteStartStopsTheVoiceBeforeItsFrequency) {
     };
     const Case cases[] = {
         // 32 bytes at card address 16; loop bytes 4..11: loop start 16 + 4 - 1 = 19, end 27.
-        {"looped", 2, 4,
-         {{0xFF, 0}, {0x00, 0x02}, {0x01, 190}, {0x0C, 0x08},
-          {0x02, 0x0000}, {0x03, 0x2600},  // loop start 19
-          {0x04, 0x0000}, {0x05, 0x3600},  // end 27
-          {0x0A, 0x0000}, {0x0B, 0x2000},  // start 16
-          {0x00, 0x08}, {0x09, 0xEB70}}},
-        {"once", 0, 1,
-         {{0xFF, 0}, {0x00, 0x02}, {0x01, 190}, {0x0C, 0x08},
-          {0x02, 0x0000}, {0x03, 0x2000},  // start 16
-          {0x04, 0x0000}, {0x05, 0x5E00},  // end 47
-          {0x0A, 0x0000}, {0x0B, 0x2000},
-          {0x00, 0x00}, {0x09, 0xEB70}}},
+        {"looped",
+         2,
+         4,
+         {{0xFF, 0},
+          {0x00, 0x02},
+          {0x01, 190},
+          {0x0C, 0x08},
+          {0x02, 0x0000},
+          {0x03, 0x2600},  // loop start 19
+          {0x04, 0x0000},
+          {0x05, 0x3600},  // end 27
+          {0x0A, 0x0000},
+          {0x0B, 0x2000},  // start 16
+          {0x00, 0x08},
+          {0x09, 0xEB70}}},
+        {"once",
+         0,
+         1,
+         {{0xFF, 0},
+          {0x00, 0x02},
+          {0x01, 190},
+          {0x0C, 0x08},
+          {0x02, 0x0000},
+          {0x03, 0x2000},  // start 16
+          {0x04, 0x0000},
+          {0x05, 0x5E00},  // end 47
+          {0x0A, 0x0000},
+          {0x0B, 0x2000},
+          {0x00, 0x00},
+          {0x09, 0xEB70}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +282,8 @@ TEST(GusInstance, NoteStartStopsTheVoiceBeforeItsFrequency) {
         device_code = kDeviceGravis;
         gus_port = 0x220;
         fixture::ModuleRecipe m;
-        m.samples = {fixture::SampleRecipe{16, 0, 64, c.loop_start, c.loop_length, fixture::ramp(32)}};
+        m.samples = {
+            fixture::SampleRecipe{16, 0, 64, c.loop_start, c.loop_length, fixture::ramp(32)}};
         m.cell(0, 0, 0, 1, 428);
         ASSERT_EQ(fixture::load(m), 1);
         player_init();

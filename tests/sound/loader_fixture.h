@@ -49,7 +49,7 @@ struct ModuleRecipe {
     uint16_t channels = 4;
     uint8_t song_length = 1;
     std::vector<uint8_t> order = {0};
-    std::vector<SampleRecipe> samples;  // from sample 1
+    std::vector<SampleRecipe> samples;           // from sample 1
     std::vector<std::vector<uint8_t>> patterns;  // raw file cells, channels * 256 bytes each
 
     int sample_slots() const { return signature.empty() ? 15 : 31; }
@@ -58,8 +58,8 @@ struct ModuleRecipe {
         while (int(patterns.size()) < count) patterns.emplace_back(size_t(channels) * 256, 0);
     }
     // A cell as a tracker stores it.
-    void cell(int pattern, int row, int channel, uint8_t sample, uint16_t period, uint8_t effect = 0,
-              uint8_t parameter = 0) {
+    void cell(int pattern, int row, int channel, uint8_t sample, uint16_t period,
+              uint8_t effect = 0, uint8_t parameter = 0) {
         add_patterns(pattern + 1);
         uint8_t* c = &patterns[size_t(pattern)][size_t((row * channels + channel) * 4)];
         c[0] = uint8_t((sample & 0xF0) | ((period >> 8) & 0x0F));

@@ -72,16 +72,16 @@ TEST(LoaderTest, LoopFieldsAreWordsAndThreeBytesMakeALoop) {
         uint16_t length, loop_start, loop_length;
     };
     const Case cases[] = {
-        {0, 1, 0, 64, 0, 2},     // one word: no loop, the sample keeps its length
-        {0, 2, 1, 4, 0, 4},      // two words loop; the sample ends with its loop
-        {8, 16, 1, 48, 16, 32},
-        {40, 10, 0, 64, 64, 0},  // starts past the end: no loop
-        {24, 20, 1, 64, 48, 16}, // runs past the end: cut to the end
+        {0, 1, 0, 64, 0, 2},  // one word: no loop, the sample keeps its length
+        {0, 2, 1, 4, 0, 4},   // two words loop; the sample ends with its loop
+        {8, 16, 1, 48, 16, 32},  {40, 10, 0, 64, 64, 0},  // starts past the end: no loop
+        {24, 20, 1, 64, 48, 16},                          // runs past the end: cut to the end
     };
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleRecipe{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
+        m.samples = {
+            SampleRecipe{32, 0, 64, c.loop_start_words, c.loop_length_words, fixture::ramp(64)}};
         ASSERT_EQ(fixture::load(m), 1);
         const SampleEntry& s = sample_table[0];
         EXPECT_EQ(s.looped, c.looped) << c.loop_start_words << "+" << c.loop_length_words;
@@ -126,7 +126,8 @@ TEST(LoaderTest, SampleWindowPlacementStaysInsideItsBlock) {
         EXPECT_GE(first, block + 16) << words;
         EXPECT_LE(first, block + 31) << words;
         EXPECT_EQ(first + s.length - 1, far_linear(FarPtr{s.data_window.segment, 65535})) << words;
-        EXPECT_EQ(int8_t(*far_address(FarPtr{s.data_window.segment, 65535})), fixture::ramp(words * 2u).back());
+        EXPECT_EQ(int8_t(*far_address(FarPtr{s.data_window.segment, 65535})),
+                  fixture::ramp(words * 2u).back());
     }
 }
 
@@ -155,14 +156,14 @@ TEST(LoaderTest, CellsBecomeSampleNoteEffectParameter) {
         uint8_t sample, note, effect;
     };
     const Case cases[] = {
-        {0x03, 0x58, 0x00, 0x00, 0, 1, 0},    // 856
-        {0x00, 0x71, 0x00, 0x00, 0, 36, 0},   // 113
-        {0x00, 0x70, 0x00, 0x00, 0, 0, 0},    // 112: below the table
-        {0x00, 0x00, 0x00, 0x00, 0, 0, 0},    // 0
-        {0x03, 0xE8, 0x00, 0x00, 0, 1, 0},    // 1000
-        {0x03, 0x52, 0x00, 0x00, 0, 2, 0},    // 850 between two notes: the higher one
-        {0x11, 0xAC, 0x5C, 0x40, 21, 13, 12}, // sample 16 + 5, period 428, set volume
-        {0x30, 0x00, 0x1F, 0x06, 17, 0, 15},  // bits 7..5 of byte 0 are dropped: 16 + 1
+        {0x03, 0x58, 0x00, 0x00, 0, 1, 0},     // 856
+        {0x00, 0x71, 0x00, 0x00, 0, 36, 0},    // 113
+        {0x00, 0x70, 0x00, 0x00, 0, 0, 0},     // 112: below the table
+        {0x00, 0x00, 0x00, 0x00, 0, 0, 0},     // 0
+        {0x03, 0xE8, 0x00, 0x00, 0, 1, 0},     // 1000
+        {0x03, 0x52, 0x00, 0x00, 0, 2, 0},     // 850 between two notes: the higher one
+        {0x11, 0xAC, 0x5C, 0x40, 21, 13, 12},  // sample 16 + 5, period 428, set volume
+        {0x30, 0x00, 0x1F, 0x06, 17, 0, 15},   // bits 7..5 of byte 0 are dropped: 16 + 1
     };
     SoundPc pc;
     ModuleRecipe m;
@@ -190,7 +191,8 @@ TEST(LoaderTest, HeaderValuesAreLimited) {
         uint8_t finetune_in, finetune;
         uint8_t song_in, song;
     };
-    const Case cases[] = {{64, 64, 7, 7, 33, 33}, {200, 64, 0x1F, 15, 200, 128}, {63, 63, 0xF8, 8, 128, 128}};
+    const Case cases[] = {
+        {64, 64, 7, 7, 33, 33}, {200, 64, 0x1F, 15, 200, 128}, {63, 63, 0xF8, 8, 128, 128}};
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
@@ -222,19 +224,33 @@ TEST(LoaderTest, RefusedModulesLeaveNothingBehind) {
         LoadReport report;  // the module is 1084 + 1024 + 100 + 16 = 2224 bytes
     };
     const Case cases[] = {
-        {"song length 0", 0, [](ModuleRecipe& m) { m.song_length = 0; }, {LoadFault::song_length_zero}},
-        {"order entry 255", 0, [](ModuleRecipe& m) { m.order = {0, 255}; }, {LoadFault::order_entry_255}},
-        {"sample of 32768 words", 0, [](ModuleRecipe& m) { m.samples[1].words = 32768; },
+        {"song length 0",
+         0,
+         [](ModuleRecipe& m) { m.song_length = 0; },
+         {LoadFault::song_length_zero}},
+        {"order entry 255",
+         0,
+         [](ModuleRecipe& m) {
+             m.order = {0, 255};
+         },
+         {LoadFault::order_entry_255}},
+        {"sample of 32768 words",
+         0,
+         [](ModuleRecipe& m) { m.samples[1].words = 32768; },
          {LoadFault::sample_too_long, 0, 0, 0, 2}},
         {"sample data cut short", 1, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 2223, 2224}},
-        {"patterns cut short", 1024 + 100 + 16, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 1084, 2224}},
+        {"patterns cut short",
+         1024 + 100 + 16,
+         [](ModuleRecipe&) {},
+         {LoadFault::truncated, 0, 1084, 2224}},
         // Without its signature the file reads as the 15-sample form, whose header is 600 bytes.
         {"empty file", 80000, [](ModuleRecipe&) {}, {LoadFault::truncated, 0, 0, 600}},
     };
     for (const Case& c : cases) {
         SoundPc pc;
         ModuleRecipe m;
-        m.samples = {SampleRecipe{50, 0, 64, 0, 1, fixture::ramp(100)}, SampleRecipe{8, 0, 64, 0, 1, {}}};
+        m.samples = {SampleRecipe{50, 0, 64, 0, 1, fixture::ramp(100)},
+                     SampleRecipe{8, 0, 64, 0, 1, {}}};
         m.cell(0, 0, 0, 1, 428);
         c.change(m);
         std::vector<uint8_t> bytes = m.bytes();
@@ -302,15 +318,18 @@ TEST(LoaderTest, FifteenSampleFormTakesOnlyPlausibleFiles) {
         {"a plausible module", [](std::vector<uint8_t>&) {}, LoadFault::none},
         {"a title with a control character", [](std::vector<uint8_t>& b) { b[5] = 0x1A; },
          LoadFault::implausible},
-        {"a sample name with a control character", [](std::vector<uint8_t>& b) { b[20 + 30 * 3] = 0x01; },
-         LoadFault::implausible},
+        {"a sample name with a control character",
+         [](std::vector<uint8_t>& b) { b[20 + 30 * 3] = 0x01; }, LoadFault::implausible},
         {"song length 129", [](std::vector<uint8_t>& b) { b[470] = 129; }, LoadFault::implausible},
-        {"order entry 64", [](std::vector<uint8_t>& b) { b[472 + 100] = 64; }, LoadFault::implausible},
+        {"order entry 64", [](std::vector<uint8_t>& b) { b[472 + 100] = 64; },
+         LoadFault::implausible},
         {"samples past the end", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); },
          LoadFault::implausible},
         {"a tracker file of another format",
          [](std::vector<uint8_t>& b) {
-             const char head[] = "Extended Module: tune\x1a" "FastTracker v2.00   \x04\x01";
+             const char head[] =
+                 "Extended Module: tune\x1a"
+                 "FastTracker v2.00   \x04\x01";
              std::copy(head, head + sizeof head - 1, b.begin());
          },
          LoadFault::implausible},
@@ -345,7 +364,8 @@ TEST(LoaderTest, CardPlacementFromAddress16WithAnExtraLoopByte) {
     ModuleRecipe m;
     const std::vector<int8_t> a = fixture::ramp(20), b = fixture::ramp(12);
     // Sample 1 loops over bytes 4..19; sample 2 is empty; sample 3 does not loop.
-    m.samples = {SampleRecipe{10, 0, 64, 2, 8, a}, SampleRecipe{0, 0, 64, 0, 1, {}}, SampleRecipe{6, 0, 64, 0, 1, b}};
+    m.samples = {SampleRecipe{10, 0, 64, 2, 8, a}, SampleRecipe{0, 0, 64, 0, 1, {}},
+                 SampleRecipe{6, 0, 64, 0, 1, b}};
     ASSERT_EQ(fixture::load(m), 1);
     const SampleEntry& s1 = sample_table[0];
     EXPECT_EQ(s1.card_start, 16u);

@@ -45,11 +45,9 @@ TEST_F(Mixer, StepTable) {
         uint16_t rate, period, integer, fraction;
     };
     const Case cases[] = {
-        {21276, 428, 0, 25526},  // 8287 Hz
-        {21276, 0, 0, 0},
-        {10000, 214, 1, 43083},  // 16574 Hz: 1.657 bytes a sample
-        {40000, 113, 0, 51424},
-        {21276, 1023, 0, 10679},
+        {21276, 428, 0, 25526},                          // 8287 Hz
+        {21276, 0, 0, 0},       {10000, 214, 1, 43083},  // 16574 Hz: 1.657 bytes a sample
+        {40000, 113, 0, 51424}, {21276, 1023, 0, 10679},
     };
     for (const Case& c : cases) {
         mix_rate = c.rate;
@@ -64,7 +62,8 @@ TEST_F(Mixer, StepTable) {
 
 TEST_F(Mixer, PlaceholdersAreFoundClearedAndPatched) {
     EXPECT_EQ(find_step_placeholders(), 4);
-    for (uint16_t c = 0; c < 4; ++c) EXPECT_EQ(channel_step(c).integer + channel_step(c).fraction, 0);
+    for (uint16_t c = 0; c < 4; ++c)
+        EXPECT_EQ(channel_step(c).integer + channel_step(c).fraction, 0);
     mix_rate = 21276;
     build_step_table();
     set_channel_step(2, 428);
@@ -96,8 +95,10 @@ TEST_F(Mixer, OutputBytes) {
         std::swap(m, mm);
         start();
         const std::vector<uint8_t> first = frame();
-        EXPECT_EQ(first, std::vector<uint8_t>(samples_per_frame, 128)) << c.what << ": the first buffer is silent";
-        EXPECT_EQ(far_address(mix_buffer)[samples_per_frame], 0xEE) << c.what << ": one frame's bytes only";
+        EXPECT_EQ(first, std::vector<uint8_t>(samples_per_frame, 128))
+            << c.what << ": the first buffer is silent";
+        EXPECT_EQ(far_address(mix_buffer)[samples_per_frame], 0xEE)
+            << c.what << ": one frame's bytes only";
         EXPECT_EQ(frame(), std::vector<uint8_t>(samples_per_frame, c.expected)) << c.what;
         std::swap(m, mm);
     }
@@ -133,12 +134,12 @@ TEST_F(Mixer, SampleEndsWithAndWithoutLoop) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"no loop: silent after the last byte", 0, 1,
-         {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 0, 0, 0, 0}},
-        {"loop over all: back to the first byte", 0, 8,
-         {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 4, 8, 12, 16}},
-        {"loop from byte 12", 6, 2,
-         {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 52, 56, 60, 64}},
+        {"no loop: silent after the last byte", 0, 1, {4,  8,  12, 16, 20, 24, 28, 32, 36, 40,
+                                                       44, 48, 52, 56, 60, 64, 0,  0,  0,  0}},
+        {"loop over all: back to the first byte", 0, 8, {4,  8,  12, 16, 20, 24, 28, 32, 36, 40,
+                                                         44, 48, 52, 56, 60, 64, 4,  8,  12, 16}},
+        {"loop from byte 12", 6, 2, {4,  8,  12, 16, 20, 24, 28, 32, 36, 40,
+                                     44, 48, 52, 56, 60, 64, 52, 56, 60, 64}},
     };
     for (const Case& c : cases) {
         ModuleRecipe mm = m;
@@ -189,7 +190,8 @@ TEST_F(Mixer, HalfStepReadsEveryByteTwice) {
 }
 
 TEST_F(Mixer, EmptySampleAddsNothing) {
-    m.samples = {SampleRecipe{0, 0, 64, 0, 1, {}}, SampleRecipe{400, 0, 64, 0, 400, fixture::constant(800, 40)}};
+    m.samples = {SampleRecipe{0, 0, 64, 0, 1, {}},
+                 SampleRecipe{400, 0, 64, 0, 400, fixture::constant(800, 40)}};
     m.cell(0, 0, 0, 1, 428, 12, 64);
     m.cell(0, 0, 1, 2, 428, 12, 64);
     start();
@@ -201,7 +203,8 @@ TEST_F(Mixer, SamplesPerFrameAtEachRate) {
     struct Case {
         uint16_t rate, bytes;
     };
-    for (const Case c : {Case{10000, 142}, Case{16129, 230}, Case{21276, 303}, Case{30303, 432}, Case{40000, 571}}) {
+    for (const Case c : {Case{10000, 142}, Case{16129, 230}, Case{21276, 303}, Case{30303, 432},
+                         Case{40000, 571}}) {
         ModuleRecipe mm = m;
         std::swap(m, mm);
         start(c.rate);

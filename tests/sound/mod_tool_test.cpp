@@ -1,18 +1,18 @@
 // unchained-mod as a user meets it: refused command lines, outputs that cannot be written,
 // signals, and how long one pass of a song is.
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <algorithm>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -129,16 +129,21 @@ TEST(ModToolCommandLine, RefusalsAndHelp) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "usage: unchained-mod info FILE"},
-        {{"trace", kMusic, "--ticks", "-5"}, 64, "--ticks takes 1..2520000 (ten hours of frames), not -5"},
+        {{"trace", kMusic, "--ticks", "-5"},
+         64,
+         "--ticks takes 1..2520000 (ten hours of frames), not -5"},
         {{"render", kMusic, "-o", "x.wav", "--ticks", "-1"}, 64, "--ticks takes 1..2520000"},
         {{"render", kMusic, "-o", "x.wav", "--ticks", "0"}, 64, "not 0"},
         {{"render", kMusic, "-o", "x.wav", "--ticks", "+5"}, 64, "not +5"},
         {{"render", kMusic, "-o", "x.wav", "--ticks", "2520001"}, 64, "not 2520001"},
         {{"render", kMusic, "-o", "x.wav", "--ticks", "12abc"}, 64, "not 12abc"},
         {{"render", kMusic, "-o", "x.wav", "--ticks"}, 64, "--ticks needs a value"},
-        {{"render", kMusic, "-o", "/tmp/never.wav", "--ticks", "2520000", "--device", "gus"}, 64,
+        {{"render", kMusic, "-o", "/tmp/never.wav", "--ticks", "2520000", "--device", "gus"},
+         64,
          "2520000 ticks make a WAV of more than 4 GiB"},
-        {{"info", "/nonexistent.mod"}, 1, "/nonexistent.mod: cannot open: No such file or directory"},
+        {{"info", "/nonexistent.mod"},
+         1,
+         "/nonexistent.mod: cannot open: No such file or directory"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
@@ -165,13 +170,14 @@ TEST(ModToolOutput, FailedWritesLeaveNoFile) {
         const char* command = "render";
     };
     const Case cases[] = {
-        {"a full disk", "/dev/full", RLIM_INFINITY, "cannot write /dev/full: No space left on device", ""},
-        {"a trace to a full disk", "/dev/full", RLIM_INFINITY, "cannot write the trace: No space left on device", "",
-         "trace"},
-        {"an unwritable directory", unwritable + "/song.wav", RLIM_INFINITY, "cannot create " + unwritable + "/song.wav",
-         locked.path},
-        {"a file size limit", limited.path + "/song.wav", 64 * 1024, "cannot write " + limited.path + "/song.wav: File too large",
-         limited.path},
+        {"a full disk", "/dev/full", RLIM_INFINITY,
+         "cannot write /dev/full: No space left on device", ""},
+        {"a trace to a full disk", "/dev/full", RLIM_INFINITY,
+         "cannot write the trace: No space left on device", "", "trace"},
+        {"an unwritable directory", unwritable + "/song.wav", RLIM_INFINITY,
+         "cannot create " + unwritable + "/song.wav", locked.path},
+        {"a file size limit", limited.path + "/song.wav", 64 * 1024,
+         "cannot write " + limited.path + "/song.wav: File too large", limited.path},
     };
     for (const Case& c : cases) {
         Options o;
@@ -181,7 +187,8 @@ TEST(ModToolOutput, FailedWritesLeaveNoFile) {
         const ToolRun r = trace ? run({"trace", kMusic, "--ticks", "2000"}, o)
                                 : run({"render", kMusic, "-o", c.out, "--ticks", "2000"}, o);
         EXPECT_EQ(r.status, 74) << c.what;
-        EXPECT_NE(r.err.find("unchained-mod: " + c.says), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find("unchained-mod: " + c.says), std::string::npos)
+            << c.what << ": " << r.err;
         if (!c.dir.empty()) {
             EXPECT_EQ(entries(c.dir), std::vector<std::string>{}) << c.what;
         }
@@ -190,8 +197,8 @@ TEST(ModToolOutput, FailedWritesLeaveNoFile) {
 }
 
 uint32_t le32(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
-           uint32_t(uint8_t(s[at + 3])) << 24;
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+           uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 // A signal during a render ends it at the next frame with a whole WAV of the sound so far; an
@@ -205,13 +212,15 @@ TEST(ModToolSignals, InterruptedRenderKeepsAWholeWav) {
         // The render streams to a temporary file beside the output.
         o.ready = [&] {
             for (const std::string& n : entries(dir.path)) {
-                if (n.rfind("song.wav.part", 0) == 0 && size_of(dir.path + "/" + n) > 100'000) return true;
+                if (n.rfind("song.wav.part", 0) == 0 && size_of(dir.path + "/" + n) > 100'000)
+                    return true;
             }
             return false;
         };
         const ToolRun r = run({"render", kMusic, "-o", out, "--ticks", "2000000"}, o);
         EXPECT_EQ(r.status, 128 + signal) << signal;
-        EXPECT_NE(r.err.find("interrupted; " + out + " holds the first"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("interrupted; " + out + " holds the first"), std::string::npos)
+            << r.err;
         const std::string wav = slurp(out);
         ASSERT_GT(wav.size(), 100'000u) << signal;
         EXPECT_EQ(le32(wav, 4), wav.size() - 8) << signal;
@@ -225,7 +234,9 @@ TEST(ModToolSignals, InterruptedPlayExits130) {
     o.audio_driver = "dummy";
     o.signal = SIGINT;
     const auto start = std::chrono::steady_clock::now();
-    o.ready = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    o.ready = [&] {
+        return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+    };
     const ToolRun r = run({"play", kMusic}, o);
     EXPECT_EQ(r.status, 130) << r.err;
 }
@@ -252,7 +263,8 @@ TEST(ModToolPass, EndsAtTheFirstPositionPlayedAgain) {
         m.song_length = uint8_t(c.order.size());
         m.samples = {fixture::SampleRecipe{8, 0, 64, 0, 1, fixture::ramp(16)}};
         m.cell(int(c.order.size()) - 1, 0, 0, 1, 428);
-        if (c.jump_position >= 0) m.cell(c.order[size_t(c.jump_position)], 0, 1, 0, 0, c.effect, c.parameter);
+        if (c.jump_position >= 0)
+            m.cell(c.order[size_t(c.jump_position)], 0, 1, 0, 0, c.effect, c.parameter);
         fixture::TempFile f(m.bytes());
         const ToolRun r = run({"trace", f.path});
         EXPECT_EQ(r.status, 0) << c.what << r.err;

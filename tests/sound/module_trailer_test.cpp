@@ -27,7 +27,9 @@ TEST(ModuleTrailer, SaysWhyTheMusicWouldNotPlay) {
     const Case cases[] = {
         {"the module behind a program", module, std::vector<uint8_t>(5000, 0x90), ""},
         {"a stripped program", {}, std::vector<uint8_t>(100'000, 0), "the song length is 0"},
-        {"a small file", {}, std::vector<uint8_t>(1000, 0),
+        {"a small file",
+         {},
+         std::vector<uint8_t>(1000, 0),
          "the file is 1000 bytes, shorter than the 80264-byte module behind it"},
         {"a program with bytes added behind its module", std::vector<uint8_t>(300, 0x1B), module,
          "no known signature and not a 15-sample module: the title is not text"},

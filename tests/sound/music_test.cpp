@@ -161,7 +161,9 @@ TEST(MusicTest, NothingCutsARingingCrashOrOpenHat) {
         }
     }
     // Every note of one pass as (tick, channel, sample, period), speed commands followed.
-    struct Note { int tick, channel, sample, period; };
+    struct Note {
+        int tick, channel, sample, period;
+    };
     std::vector<Note> notes;
     int tick = 0, speed = 6;
     for (int pos = 0; pos < file[950]; ++pos) {

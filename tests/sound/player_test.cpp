@@ -83,7 +83,8 @@ std::vector<std::pair<int, int>> rows_played(int ticks) {
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < ticks; ++i) {
         player_run_tick(recorder);
-        if (song_tick == 0) out.emplace_back(current_pattern, song_cell_offset / (channel_count * 4));
+        if (song_tick == 0)
+            out.emplace_back(current_pattern, song_cell_offset / (channel_count * 4));
     }
     return out;
 }
@@ -127,8 +128,8 @@ TEST_F(Player, PatternLoopRepeatsRowsFourTimes) {
     const auto rows = rows_played(6 * 30);
     std::vector<int> seen;
     for (size_t i = 0; i < 30; ++i) seen.push_back(rows[i].second);
-    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8,
-                                       4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 5,  6,  7,  8,  4,
+                                       5, 6, 7, 8, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(ch().loop_counter, -1);
 }
@@ -166,7 +167,8 @@ TEST_F(Player, PatternDelayOnSeveralChannelsOfOneRow) {
     };
     for (const Case& c : cases) {
         ModuleRecipe mm = m;
-        for (size_t ch = 0; ch < c.delays.size(); ++ch) mm.cell(0, 1, int(ch), 0, 0, 14, c.delays[ch]);
+        for (size_t ch = 0; ch < c.delays.size(); ++ch)
+            mm.cell(0, 1, int(ch), 0, 0, 14, c.delays[ch]);
         std::swap(m, mm);
         start();
         steps(7);  // row 0, then tick 0 of row 1
@@ -242,7 +244,7 @@ TEST_F(Player, TonePortamentoSlidesWithoutRestarting) {
     EXPECT_EQ(ch().pitch, 428);
     EXPECT_EQ(note_starts[0], 1);
     EXPECT_EQ(ch().target_period, 214);
-    EXPECT_EQ(ch().sample, 1);      // the named sample's loop settings apply from now on
+    EXPECT_EQ(ch().sample, 1);  // the named sample's loop settings apply from now on
     EXPECT_EQ(ch().volume, 20);
     std::vector<uint16_t> seen;
     for (int t = 1; t < 6; ++t) {
@@ -257,9 +259,11 @@ TEST_F(Player, VibratoPositionOrderOfEffectsFourAndSix) {
     m.cell(0, 1, 0, 1, 428, 6, 0x00);  // a new note resets the position; 6 advances first
     start();
     std::vector<uint16_t> four = row_pitches();
-    EXPECT_EQ(std::vector<uint16_t>(four.begin(), four.begin() + 3), (std::vector<uint16_t>{428, 434, 439}));
+    EXPECT_EQ(std::vector<uint16_t>(four.begin(), four.begin() + 3),
+              (std::vector<uint16_t>{428, 434, 439}));
     std::vector<uint16_t> six = row_pitches();
-    EXPECT_EQ(std::vector<uint16_t>(six.begin(), six.begin() + 2), (std::vector<uint16_t>{434, 439}));
+    EXPECT_EQ(std::vector<uint16_t>(six.begin(), six.begin() + 2),
+              (std::vector<uint16_t>{434, 439}));
 }
 
 TEST_F(Player, VolumeEffects) {
@@ -276,7 +280,10 @@ TEST_F(Player, VolumeEffects) {
         {"note cut at 3", 14, 0xC3, {40, 40, 40, 0, 0, 0}},
         {"note cut at 0 cuts from tick 1", 14, 0xC0, {40, 0, 0, 0, 0, 0}},
         // Tremolo speed 8 depth 4 around 40: 40 + table * 4 / 64, advanced first.
-        {"tremolo", 7, 0x84, {40, 40 + 180 * 4 / 64, 40 + 255 * 4 / 64, 40 + 180 * 4 / 64, 40, 40 - 180 * 4 / 64}},
+        {"tremolo",
+         7,
+         0x84,
+         {40, 40 + 180 * 4 / 64, 40 + 255 * 4 / 64, 40 + 180 * 4 / 64, 40, 40 - 180 * 4 / 64}},
     };
     for (const Case& c : cases) {
         ModuleRecipe mm = m;
@@ -389,7 +396,8 @@ TEST(PlayerNotes, PendingSampleFinetuneAndTarget) {
     SoundPc pc;
     music_volume = 64;
     ModuleRecipe m;
-    m.samples = {SampleRecipe{16, 0, 40, 0, 1, fixture::ramp(32)}, SampleRecipe{16, 8, 20, 0, 1, fixture::ramp(32)}};
+    m.samples = {SampleRecipe{16, 0, 40, 0, 1, fixture::ramp(32)},
+                 SampleRecipe{16, 8, 20, 0, 1, fixture::ramp(32)}};
     m.cell(0, 0, 0, 1, 428);
     m.cell(0, 1, 0, 2, 0);
     m.cell(0, 2, 0, 0, 428);

@@ -45,11 +45,9 @@ TEST(PitDelay, EndsSevenCountsOnEvenAcrossTheReload) {
         uint16_t first, last;  // first and last reading of the wait
     };
     const Case cases[] = {
-        {0xB4B4, 0xB4AD},
-        {12, 5},
+        {0xB4B4, 0xB4AD}, {12, 5},
         {7, 0xB4B4},  // 7..1, then the reload: the difference wraps past 6
-        {3, 0xB4B4},
-        {1, 0xB4B4},
+        {3, 0xB4B4},      {1, 0xB4B4},
     };
     for (const Case& c : cases) {
         test::RecordingMachine rm({});

@@ -11,9 +11,7 @@ using test::PortWrite;
 
 constexpr uint16_t kPort = 0x220;
 
-test::RecordingMachine dsp_machine() {
-    return test::RecordingMachine({{kPort + 6, kPort + 0x0E}});
-}
+test::RecordingMachine dsp_machine() { return test::RecordingMachine({{kPort + 6, kPort + 0x0E}}); }
 
 TEST(SbDriver, CardRateAndTimeConstantForEachRequestedRate) {
     struct Case {
@@ -33,7 +31,8 @@ TEST(SbDriver, CardRateAndTimeConstantForEachRequestedRate) {
         auto rm = dsp_machine();
         rm.recorder->reads = [](uint16_t) { return uint8_t(0x7F); };  // never busy
         dsp_set_rate(kPort, rate);
-        EXPECT_EQ(rm.recorder->writes, (std::vector<PortWrite>{{kPort + 0x0C, 0x40}, {kPort + 0x0C, c.time_constant}}));
+        EXPECT_EQ(rm.recorder->writes,
+                  (std::vector<PortWrite>{{kPort + 0x0C, 0x40}, {kPort + 0x0C, c.time_constant}}));
     }
 }
 
@@ -61,11 +60,20 @@ TEST(SbDriver, PerFrameProgrammingOfEachChannel) {
         dsp_start_block(kPort, 228);
         const uint8_t ch = uint8_t(c.channel);
         const std::vector<PortWrite> expected = {
-            {0x0A, uint8_t(4 + ch)}, {0x0B, uint8_t(0x48 + ch)},  // masked, mode set all the same
-            {0x0C, 0}, {c.address, 0x10}, {c.address, 0x2F}, {c.page, 0x03},
-            {0x0C, 0}, {c.count, 227}, {c.count, 0},
-            {0x0A, ch}, {0x0B, uint8_t(0x48 + ch)},
-            {kPort + 0x0C, 0x14}, {kPort + 0x0C, 227}, {kPort + 0x0C, 0},
+            {0x0A, uint8_t(4 + ch)},
+            {0x0B, uint8_t(0x48 + ch)},  // masked, mode set all the same
+            {0x0C, 0},
+            {c.address, 0x10},
+            {c.address, 0x2F},
+            {c.page, 0x03},
+            {0x0C, 0},
+            {c.count, 227},
+            {c.count, 0},
+            {0x0A, ch},
+            {0x0B, uint8_t(0x48 + ch)},
+            {kPort + 0x0C, 0x14},
+            {kPort + 0x0C, 227},
+            {kPort + 0x0C, 0},
         };
         EXPECT_EQ(rm.recorder->writes, expected);
     }
@@ -124,7 +132,9 @@ TEST(SbDriver, CommandWaitsForTheWriteBufferAndGivesUpOnADeadCard) {
         SCOPED_TRACE(c.what);
         auto rm = dsp_machine();
         int reads = 0;
-        rm.recorder->reads = [&](uint16_t) -> uint8_t { return reads++ < c.busy_reads ? 0xFF : 0x7F; };
+        rm.recorder->reads = [&](uint16_t) -> uint8_t {
+            return reads++ < c.busy_reads ? 0xFF : 0x7F;
+        };
         dsp_command(kPort, 0xD1);
         EXPECT_EQ(rm.recorder->writes, (std::vector<PortWrite>{{kPort + 0x0C, 0xD1}}));
         if (c.busy_reads < 1000) {
@@ -139,7 +149,7 @@ TEST(SbDriver, BuffersNeverCrossA64KPage) {
         uint16_t samples_per_frame;
         OutputBuffer first, second;
     } cases[] = {
-        {0x3FF00, 303, {0x04, 0x0000}, {0x04, 303}},   // 606 bytes do not fit below FFFEh
+        {0x3FF00, 303, {0x04, 0x0000}, {0x04, 303}},  // 606 bytes do not fit below FFFEh
         {0x30100, 303, {0x03, 0x0100}, {0x03, 0x022F}},
         {0x3FDA0, 303, {0x03, 0xFDA0}, {0x03, 0xFECF}},  // FFFEh - 606 is not below FDA0h
         {0x3FDB0, 303, {0x04, 0x0000}, {0x04, 303}},
@@ -175,7 +185,8 @@ TEST(SbDriver, BufferSetUpAllocatesOrFails) {
         auto rm = test::RecordingMachine({}, 560'000);
         ASSERT_EQ(sb_buffer_setup(303), 1);
         select_output_buffer(1);
-        EXPECT_EQ(far_linear(mix_buffer), uint32_t(output_buffers[1].page) << 16 | output_buffers[1].offset);
+        EXPECT_EQ(far_linear(mix_buffer),
+                  uint32_t(output_buffers[1].page) << 16 | output_buffers[1].offset);
         EXPECT_EQ(current_output_buffer(), far_address(mix_buffer));
     }
     {

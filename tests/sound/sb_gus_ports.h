@@ -52,7 +52,8 @@ struct RecordingMachine {
         return c;
     }
     // Records the 8237 (00h..0Fh, page registers) and the given card port ranges.
-    explicit RecordingMachine(std::vector<std::pair<uint16_t, uint16_t>> card_ranges, uint32_t free_bytes = 560'000)
+    explicit RecordingMachine(std::vector<std::pair<uint16_t, uint16_t>> card_ranges,
+                              uint32_t free_bytes = 560'000)
         : machine(host, config(free_bytes)) {
         machine.make_current();
         auto r = std::make_unique<PortRecorder>();

@@ -50,7 +50,8 @@ std::vector<uint8_t> build_module() {
     put_text(out, "M.K.", 4);
     for (const Pattern& p : patterns) {
         for (const Cell& c : p) {
-            // The finetune-0 row of the player's table: the period the loader turns back into c.note.
+            // The finetune-0 row of the player's table: the period the loader turns back into
+            // c.note.
             const uint16_t period = c.note ? uint16_t(period_table[c.note - 1]) : 0;
             out.push_back(uint8_t((c.sample & 0xF0) | (period >> 8)));
             out.push_back(uint8_t(period));
@@ -74,11 +75,13 @@ int main(int argc, char** argv) {
     try {
         const std::vector<uint8_t> module = build_module();
         if (module.size() != music::kModuleBytes) {
-            std::fprintf(stderr, "make_music: module is %zu bytes, not %u\n", module.size(), music::kModuleBytes);
+            std::fprintf(stderr, "make_music: module is %zu bytes, not %u\n", module.size(),
+                         music::kModuleBytes);
             return 1;
         }
         FILE* f = std::fopen(argv[1], "wb");
-        if (!f || std::fwrite(module.data(), 1, module.size(), f) != module.size() || std::fclose(f) != 0) {
+        if (!f || std::fwrite(module.data(), 1, module.size(), f) != module.size() ||
+            std::fclose(f) != 0) {
             std::fprintf(stderr, "make_music: cannot write %s\n", argv[1]);
             return 1;
         }

@@ -17,7 +17,7 @@ struct Sample {
     std::string name;
     std::vector<int8_t> data;  // even length
     uint8_t volume = 64;
-    uint32_t loop_start = 0;   // bytes, at least 1 in a loop; loop_length 0 = no loop
+    uint32_t loop_start = 0;  // bytes, at least 1 in a loop; loop_length 0 = no loop
     uint32_t loop_length = 0;
 };
 

@@ -97,7 +97,8 @@ Sample make_snare() {
     std::vector<double> body(3400), hiss(3400);
     for (size_t i = 0; i < body.size(); ++i) {
         const double t = double(i) / kDrumRate;
-        body[i] = (std::sin(2 * kPi * 185 * t) + 0.6 * std::sin(2 * kPi * 330 * t)) * std::exp(-t / 0.035);
+        body[i] = (std::sin(2 * kPi * 185 * t) + 0.6 * std::sin(2 * kPi * 330 * t)) *
+                  std::exp(-t / 0.035);
         hiss[i] = noise.next() * std::exp(-t / 0.06);
     }
     high_pass(hiss, 0.25);
@@ -167,7 +168,8 @@ Sample make_bass() {
         for (int h = 1; h <= 16; ++h) {
             const double steady = h <= 4 ? 1.0 / h : 0.25 / (h * h) * 4;
             const double bright = 1.0 / h;
-            const double a = steady + (bright - steady) * settle * std::exp(-double(i) / (260.0 / std::sqrt(h)));
+            const double a =
+                steady + (bright - steady) * settle * std::exp(-double(i) / (260.0 / std::sqrt(h)));
             v += a * std::sin(2 * kPi * h * phase);
         }
         w[i] = v;
@@ -254,7 +256,8 @@ Sample make_bell(size_t length) {
         const double phase = double(i) / 32.0;
         const double t = double(i) / kNoteRate;
         const double index = 2.2 * std::exp(-t / 0.25);
-        w[i] = std::sin(2 * kPi * phase + index * std::sin(2 * kPi * 3.5 * phase)) * std::exp(-t / 0.45);
+        w[i] = std::sin(2 * kPi * phase + index * std::sin(2 * kPi * 3.5 * phase)) *
+               std::exp(-t / 0.45);
     }
     fade_out(w, length / 4);
     return {"bell", to_bytes(w, 118), 64, 0, 0};
@@ -275,7 +278,8 @@ Sample make_choir() {
         for (int voice = -1; voice <= 1; ++voice) {
             for (int h = 1; h <= 14; ++h) {
                 const double f = fundamental * h;
-                const double a = (0.3 + 2.0 * formant(f, 750, 180) + 1.2 * formant(f, 1150, 220)) / h;
+                const double a =
+                    (0.3 + 2.0 * formant(f, 750, 180) + 1.2 * formant(f, 1150, 220)) / h;
                 v += a * std::sin(2 * kPi * h * double(i % kLoop) * (root + voice) / kLoop);
             }
         }
@@ -304,10 +308,12 @@ std::vector<Sample> make_samples(uint32_t sample_bytes) {
     uint32_t used = 0;
     for (const Sample& x : s) used += uint32_t(x.data.size());
     // The bell takes whatever is left, so the module comes out at its exact size.
-    if (used >= sample_bytes || (sample_bytes - used) % 2 != 0) throw std::runtime_error("sample budget");
+    if (used >= sample_bytes || (sample_bytes - used) % 2 != 0)
+        throw std::runtime_error("sample budget");
     s[kBell - 1] = make_bell(sample_bytes - used);
     // Default volumes: the balance of the mix when a cell sets none.
-    const uint8_t volumes[kInstrumentCount] = {64, 58, 34, 30, 40, 40, 48, 48, 54, 40, 52, 56, 60, 38};
+    const uint8_t volumes[kInstrumentCount] = {64, 58, 34, 30, 40, 40, 48,
+                                               48, 54, 40, 52, 56, 60, 38};
     for (size_t i = 0; i < s.size(); ++i) s[i].volume = volumes[i];
     return s;
 }

@@ -16,7 +16,8 @@ namespace {
 constexpr int kBar = 32;
 
 uint8_t note_index(const char* name) {
-    static const char* const kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    static const char* const kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                           "F#", "G-", "G#", "A-", "A#", "B-"};
     for (int i = 0; i < 12; ++i) {
         if (name[0] == kNames[i][0] && name[1] == kNames[i][1]) {
             const int octave = name[2] - '1';
@@ -31,8 +32,8 @@ struct Chord {
     int root;  // 1..12: C .. B
     bool minor;
 };
-constexpr Chord kAm{10, true}, kF{6, false}, kC{1, false}, kG{8, false}, kEm{5, true},
-    kDm{3, true}, kBb{11, false}, kA{10, false}, kE{5, false};
+constexpr Chord kAm{10, true}, kF{6, false}, kC{1, false}, kG{8, false}, kEm{5, true}, kDm{3, true},
+    kBb{11, false}, kA{10, false}, kE{5, false};
 
 int pad_note(Chord c) { return c.root <= 4 ? c.root + 12 : c.root; }
 // The bass stays in the octave from C-2 up (65 Hz and above).
@@ -47,7 +48,8 @@ constexpr int kCrashRows = 12;
 struct Builder {
     Pattern cells = Pattern(kRows * kChannels);
     Cell& at(int row, int ch) { return cells[size_t(row * kChannels + ch)]; }
-    void note(int row, int ch, uint8_t sample, int note, uint8_t effect = 0, uint8_t parameter = 0) {
+    void note(int row, int ch, uint8_t sample, int note, uint8_t effect = 0,
+              uint8_t parameter = 0) {
         if (note < 1 || note > 36) throw std::runtime_error("note out of range");
         at(row, ch) = Cell{sample, uint8_t(note), effect, parameter};
     }
@@ -103,8 +105,7 @@ void drums(Builder& b, Drums style, bool fill) {
             b.note(r + 24, 0, kSnare, 25);
             b.note(r + 28, 0, kHatOpen, 25, 12, 22);
             break;
-        case Drums::Roll:
-            break;
+        case Drums::Roll: break;
         }
     }
     if (fill) {
@@ -132,7 +133,8 @@ void bass(Builder& b, Bass style, const Chord* chords, int per_pattern) {
     }
 }
 
-void pad(Builder& b, const Chord* chords, int per_pattern, uint8_t sample_major, uint8_t sample_minor) {
+void pad(Builder& b, const Chord* chords, int per_pattern, uint8_t sample_major,
+         uint8_t sample_minor) {
     const int span = kRows / per_pattern;
     for (int c = 0; c < per_pattern; ++c) {
         const uint8_t sample = chords[c].minor ? sample_minor : sample_major;
@@ -178,7 +180,8 @@ void melody(Builder& b, int ch, uint8_t sample, const std::vector<Phrase>& phras
             }
             // The leads sing with a vibrato that comes in after the note has spoken.
             if ((s == kLead || s == kFlute) && p.rows >= 8) {
-                for (int i = 4; i < p.rows; ++i) b.effect(row + i, ch, 4, i == 4 ? (s == kLead ? 0x43 : 0x52) : 0);
+                for (int i = 4; i < p.rows; ++i)
+                    b.effect(row + i, ch, 4, i == 4 ? (s == kLead ? 0x43 : 0x52) : 0);
             }
         }
         row += p.rows;
@@ -187,7 +190,8 @@ void melody(Builder& b, int ch, uint8_t sample, const std::vector<Phrase>& phras
 }
 
 Pattern section(Drums d, bool crash, bool fill, Bass bs, const std::vector<Chord>& chords,
-                uint8_t pad_major, uint8_t pad_minor, uint8_t lead, const std::vector<Phrase>& phrase) {
+                uint8_t pad_major, uint8_t pad_minor, uint8_t lead,
+                const std::vector<Phrase>& phrase) {
     Builder b;
     drums(b, d, fill);
     bass(b, bs, chords.data(), int(chords.size()));
@@ -199,6 +203,8 @@ Pattern section(Drums d, bool crash, bool fill, Bass bs, const std::vector<Chord
 
 }  // namespace
 
+// The score, one section and its phrase to a line; the formatter leaves it as written.
+// clang-format off
 std::vector<Pattern> make_patterns() {
     std::vector<Pattern> p(kPatterns);
     const std::vector<Phrase> none;
@@ -296,12 +302,13 @@ std::vector<Pattern> make_patterns() {
     }
     return p;
 }
+// clang-format on
 
 std::vector<uint8_t> make_order() {
     // The second chorus ends on the final chorus's pattern, the second breakdown turns the first
     // one round, and the final chorus brings the hook back between two of its own.
-    return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2,
-            16, 17, 5, 6, 10, 11, 18, 13, 8, 7, 9, 18, 11, 12, 18, 19};
+    return {0,  1,  2, 3, 4,  5,  6,  7,  8, 9, 10, 11, 12, 13, 14, 15, 2,
+            16, 17, 5, 6, 10, 11, 18, 13, 8, 7, 9,  18, 11, 12, 18, 19};
 }
 
 }  // namespace music

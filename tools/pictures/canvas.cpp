@@ -63,8 +63,9 @@ void render(Picture& picture, int x0, int y0, int width, int height,
 
 void render_indices(Picture& picture, int x0, int y0, int width, int height,
                     const std::vector<uint8_t>& allowed, const IndexShader& shader, int ss) {
-    render(picture, x0, y0, width, height, allowed,
-           [&](double x, double y) { return picture.entry(shader(x, y)); }, ss);
+    render(
+        picture, x0, y0, width, height, allowed,
+        [&](double x, double y) { return picture.entry(shader(x, y)); }, ss);
 }
 
 void render_majority(Picture& picture, int x0, int y0, int width, int height,
@@ -73,9 +74,11 @@ void render_majority(Picture& picture, int x0, int y0, int width, int height,
         for (int x = x0; x < x0 + width; ++x) {
             std::array<int, 256> votes{};
             for (int j = 0; j < ss; ++j) {
-                for (int i = 0; i < ss; ++i) ++votes[shader(x + (i + 0.5) / ss, y + (j + 0.5) / ss)];
+                for (int i = 0; i < ss; ++i)
+                    ++votes[shader(x + (i + 0.5) / ss, y + (j + 0.5) / ss)];
             }
-            picture.at(x, y) = uint8_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
+            picture.at(x, y) =
+                uint8_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
         }
     }
 }

@@ -12,13 +12,23 @@ namespace {
 
 enum : uint8_t {
     kBlack = 16,
-    kWall = 44, kCream = 33, kWallMid = 34, kWallLight = 35, kRed = 36, kRedDark = 37,
-    kGold = 38, kGoldLight = 39, kGlassDark = 40, kGlass = 41, kGlassLight = 42, kWhite = 43,
+    kWall = 44,
+    kCream = 33,
+    kWallMid = 34,
+    kWallLight = 35,
+    kRed = 36,
+    kRedDark = 37,
+    kGold = 38,
+    kGoldLight = 39,
+    kGlassDark = 40,
+    kGlass = 41,
+    kGlassLight = 42,
+    kWhite = 43,
 };
 
 const char* const kGreetings[] = {
-    "NEON FOXES", "PIXEL MONKS", "COPPER OWLS", "LAZY RASTER",
-    "GLASS BEETLE", "VELVET BYTES", "NORTH TAPE", "TIN LIZARDS",
+    "NEON FOXES",   "PIXEL MONKS",  "COPPER OWLS", "LAZY RASTER",
+    "GLASS BEETLE", "VELVET BYTES", "NORTH TAPE",  "TIN LIZARDS",
 };
 
 struct Text {
@@ -66,8 +76,8 @@ const Card& card() {
 // Half-width of the bottle at height y, or -1 above it: cap, neck, shoulders, body.
 double bottle_half_width(double y) {
     if (y < 8) return -1;
-    if (y < 22) return 13;                                         // cap
-    if (y < 54) return 11;                                         // neck
+    if (y < 22) return 13;                                          // cap
+    if (y < 54) return 11;                                          // neck
     if (y < 84) return 11 + 31 * std::sin((y - 54) / 30 * 1.5708);  // shoulders
     return 42;
 }

@@ -10,10 +10,20 @@ namespace {
 
 enum : uint8_t {
     kDark = 18,
-    kGround = 184, kLattice = 185, kGroundLight = 186,
-    kGoldLight = 187, kGold = 188, kGoldDark = 189,
-    kRedLight = 190, kRed = 191, kRedDark = 192,
-    kGroundShadow = 193, kGreen = 194, kGreenLight = 195, kWhite = 196, kBlue = 197,
+    kGround = 184,
+    kLattice = 185,
+    kGroundLight = 186,
+    kGoldLight = 187,
+    kGold = 188,
+    kGoldDark = 189,
+    kRedLight = 190,
+    kRed = 191,
+    kRedDark = 192,
+    kGroundShadow = 193,
+    kGreen = 194,
+    kGreenLight = 195,
+    kWhite = 196,
+    kBlue = 197,
 };
 
 constexpr double kPi = 3.14159265358979323846;

@@ -10,14 +10,21 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSize = 101;
 
-enum : uint8_t { kRed = 32, kOrange = 64, kYellow = 96, kBrown = 128, kMaroon = 160,
-                 kOlive = 192, kTan = 224 };
+enum : uint8_t {
+    kRed = 32,
+    kOrange = 64,
+    kYellow = 96,
+    kBrown = 128,
+    kMaroon = 160,
+    kOlive = 192,
+    kTan = 224
+};
 
 struct Leaf {
-    double x, y;      // centre of the blade
-    double angle;     // direction of the tip, degrees, 0 = up
-    double size;      // radius of the blade
-    bool maple;       // five lobes, or a pointed oval
+    double x, y;   // centre of the blade
+    double angle;  // direction of the tip, degrees, 0 = up
+    double size;   // radius of the blade
+    bool maple;    // five lobes, or a pointed oval
     uint8_t colour, vein;
 };
 
@@ -25,13 +32,13 @@ struct Leaf {
 // that the texture has no visible border.
 const Leaf kLeaves[] = {
     {14, 14, 30, 24, true, kMaroon, kOrange},    {62, 8, -50, 20, false, kOlive, kBrown},
-    {92, 30, 100, 26, true, kMaroon, kRed},     {30, 60, -120, 24, false, kTan, kBrown},
-    {80, 84, 160, 26, true, kTan, kBrown},      {8, 94, 60, 22, true, kOlive, kYellow},
-    {50, 98, -10, 18, false, kMaroon, kRed},    {100, 100, 40, 20, false, kOrange, kMaroon},
+    {92, 30, 100, 26, true, kMaroon, kRed},      {30, 60, -120, 24, false, kTan, kBrown},
+    {80, 84, 160, 26, true, kTan, kBrown},       {8, 94, 60, 22, true, kOlive, kYellow},
+    {50, 98, -10, 18, false, kMaroon, kRed},     {100, 100, 40, 20, false, kOrange, kMaroon},
     {100, 2, -140, 18, false, kYellow, kOrange}, {38, 26, 20, 22, true, kOrange, kMaroon},
-    {74, 50, -35, 22, true, kRed, kMaroon},     {16, 42, 80, 16, false, kYellow, kBrown},
-    {52, 74, 140, 20, true, kYellow, kOrange},  {90, 64, 75, 14, false, kOrange, kMaroon},
-    {22, 80, -20, 17, true, kRed, kMaroon},     {58, 40, 200, 13, false, kTan, kBrown},
+    {74, 50, -35, 22, true, kRed, kMaroon},      {16, 42, 80, 16, false, kYellow, kBrown},
+    {52, 74, 140, 20, true, kYellow, kOrange},   {90, 64, 75, 14, false, kOrange, kMaroon},
+    {22, 80, -20, 17, true, kRed, kMaroon},      {58, 40, 200, 13, false, kTan, kBrown},
 };
 
 // Blade and vein test in the leaf's own frame: (u, v) with the tip along -v, unit = size.
@@ -95,8 +102,8 @@ uint8_t shade_leaves(double x, double y) {
 
 Picture draw_leaves() {
     Picture p;
-    const int colours[7][3] = {{60, 13, 6},  {63, 35, 5},  {63, 55, 14}, {44, 23, 9},
-                               {44, 7, 11},  {34, 42, 10}, {56, 43, 26}};
+    const int colours[7][3] = {{60, 13, 6}, {63, 35, 5},  {63, 55, 14}, {44, 23, 9},
+                               {44, 7, 11}, {34, 42, 10}, {56, 43, 26}};
     for (int run = 0; run < 7; ++run) {
         for (int s = 0; s < 32; ++s) {
             const int* c = colours[run];

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
         const art::Picture picture = e.draw();
         size_t unpadded = 0;
         const art::Bytes body = art::pack_picture(picture, e.body_bytes, &unpadded);
-        std::printf("%zu %-10s %6zu of %6zu compressed bytes\n", i, e.name, unpadded,
-                    e.body_bytes);
+        std::printf("%zu %-10s %6zu of %6zu compressed bytes\n", i, e.name, unpadded, e.body_bytes);
         const std::string stem = docs_dir + "/" + std::to_string(i) + "-" + e.name;
         if (!art::write_png(stem + ".png", picture)) {
             std::fprintf(stderr, "cannot write %s.png\n", stem.c_str());

@@ -9,9 +9,20 @@ namespace art {
 namespace {
 
 enum : uint8_t {
-    kBlack = 0, kGrey = 1, kGreyLight = 2, kGreyMid = 3, kGreyDark = 4,
-    kRose0 = 5, kRose1 = 6, kRose2 = 7, kRose3 = 8, kRose4 = 9,
-    kLeafDark = 10, kLeaf = 11, kLeafLight = 12, kStem = 13,
+    kBlack = 0,
+    kGrey = 1,
+    kGreyLight = 2,
+    kGreyMid = 3,
+    kGreyDark = 4,
+    kRose0 = 5,
+    kRose1 = 6,
+    kRose2 = 7,
+    kRose3 = 8,
+    kRose4 = 9,
+    kLeafDark = 10,
+    kLeaf = 11,
+    kLeafLight = 12,
+    kStem = 13,
 };
 
 constexpr double kPi = 3.14159265358979323846;

@@ -8,7 +8,7 @@
 namespace art {
 namespace {
 
-constexpr uint8_t kBackFirst = 176, kBackCount = 10;    // background, top to bottom
+constexpr uint8_t kBackFirst = 176, kBackCount = 10;  // background, top to bottom
 constexpr uint8_t kChromeFirst = 186, kChromeCount = 14;
 constexpr uint8_t kGoldFirst = 200, kGoldCount = 10;     // dark to light
 constexpr uint8_t kSteelFirst = 210, kSteelCount = 4;    // dark to light
@@ -149,8 +149,8 @@ Rgb shade_title_card(double x, double y) {
     for (int k = 1; k <= 3; ++k) {
         if (in_title({x - k, y - k}, kOutline)) return kBlack;
     }
-    const bool on_plaque = x > kPlaqueLeft && x < kPlaqueRight && y > kPlaqueTop &&
-                           y < kPlaqueBottom;
+    const bool on_plaque =
+        x > kPlaqueLeft && x < kPlaqueRight && y > kPlaqueTop && y < kPlaqueBottom;
     if (on_plaque) {
         return kPanel.at((y - kPlaqueTop) / (kPlaqueBottom - kPlaqueTop));
     }
