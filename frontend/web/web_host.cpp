@@ -26,19 +26,24 @@
 #include "scenes/scene6_cutting_cubes.h"
 #include "scenes/scene7_shadowed_solids.h"
 
-// The page's side (page.js), reached through Module.page.
-EM_JS(void, web_console, (const char* text, int length),
-      { Module.page.consoleWrite(UTF8ToString(text, length)); });
+// The page's side (page.js), reached through Module.page: JavaScript, which the formatter
+// would break.
+// clang-format off
+EM_JS(void, web_console, (const char* text, int length), {
+    Module.page.consoleWrite(UTF8ToString(text, length));
+});
 EM_JS(void, web_video_mode, (int mode), { Module.page.videoMode(mode); });
-EM_JS(void, web_frame, (const uint8_t* rgba, double number, int scene, double late_ms),
-      { Module.page.frame(HEAPU8.subarray(rgba, rgba + 256000), number, scene, late_ms); });
-EM_JS(void, web_audio, (const int16_t* samples, int count),
-      { Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
+EM_JS(void, web_frame, (const uint8_t* rgba, double number, int scene, double late_ms), {
+    Module.page.frame(HEAPU8.subarray(rgba, rgba + 256000), number, scene, late_ms);
+});
+EM_JS(void, web_audio, (const int16_t* samples, int count), {
+    Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
 EM_JS(void, web_result, (const char* line), { Module.page.result(UTF8ToString(line)); });
 EM_ASYNC_JS(int, web_read_key, (), { return await Module.page.readKey(); });
 // Called about ten thousand times a second while a wait ends: a plain callback, no promise.
-EM_JS(void, web_sleep, (double ms),
-      { Asyncify.handleSleep(wake = > Module.page.sleep(ms, wake)); });
+EM_JS(void, web_sleep, (double ms), { Asyncify.handleSleep(wake => Module.page.sleep(ms, wake)); });
+// clang-format on
 
 namespace {
 
