@@ -47,7 +47,7 @@ void dma_set_count(uint16_t channel, uint16_t n);
 void sb_play_buffer(uint16_t port, uint16_t channel);
 
 // The card's real rate for a requested one, 1000000 / (1000000 / rate); 0 for rates whose
-// time constant does not fit a byte (below 3907 Hz, 0 included).
+// time constant does not fit a byte (below 3892 Hz, 0 included).
 uint32_t dsp_card_rate(uint32_t requested_rate);
 
 // Places the two buffers of samples_per_frame bytes in a block of samples_per_frame * 4 + 16

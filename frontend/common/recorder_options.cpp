@@ -71,8 +71,7 @@ const Option kOptions[] = {
          }
          return true;
      }},
-    {"--sound", "CHOICE",
-     "answer the dialogue: none, gus[:PORT], sb[:PORT[:DMA[:RATE]]], sb16[...]",
+    {"--sound", "CHOICE", "answer the dialogue: none, gus, sb or sb16, spelled as for unchained",
      [](const std::string&, const std::string& v, RecorderOptions& o, std::string& error) {
          std::string keys;
          if (!sound_choice_keys(v, keys, error)) return false;

@@ -40,7 +40,7 @@ platform::MachineConfig tool_config() {
 
 const char* start_fault_text(SoundFault fault) {
     switch (fault) {
-    case SoundFault::rate: return "rate out of range (3907..41000 Hz)";
+    case SoundFault::rate: return "rate out of range (3892..41000 Hz)";
     case SoundFault::channels: return "the Sound Blaster path plays 4-channel modules only";
     case SoundFault::mixing_loop: return "mixing loop placeholders not found";
     case SoundFault::memory: return "no memory for the output buffers";

@@ -18,6 +18,7 @@
 #include "frontend/mod/wav_out.h"
 #include "sound/module.h"
 #include "sound/player.h"
+#include "sound/sb.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ constexpr char kUsage[] =
     "Ticks are frames of the show (70.086 a second), 1 to 2520000 (ten hours); the default is\n"
     "one pass of the song: until it comes back to a song position it has played (at most an\n"
     "hour). play without --ticks plays until Ctrl-C.\n"
-    "The Sound Blaster path mixes at the card's rate for HZ (default 21000 -> 21276 Hz) and\n"
-    "plays 4-channel modules only; the Gravis Ultrasound path plays 4, 6 and 8 channels.\n"
+    "The Sound Blaster path mixes at the card's rate for HZ (3892 to 41000; default 21000 ->\n"
+    "21276 Hz) and plays 4-channel modules only; the Gravis Ultrasound path plays 4, 6 and 8\n"
+    "channels.\n"
     "A WAV that would pass 4 GiB is refused. Exit status: 0 done, 1 the module or the device\n"
     "refused, 64 a bad command line, 69 no audio device for play, 74 an output that could not\n"
     "be written, 128 + the signal when interrupted.\n";
@@ -110,8 +112,9 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
         } else if (a == "--rate") {
-            if (!parse_count(argv[i + 1], n) || n == 0 || n > 41000) {
-                error = std::string("--rate takes 1..41000 Hz, not ") + argv[i + 1];
+            // The card's time constant must fit a byte, which rules out rates below 3892 Hz.
+            if (!parse_count(argv[i + 1], n) || n > 41000 || dsp_card_rate(uint32_t(n)) == 0) {
+                error = std::string("--rate takes 3892..41000 Hz, not ") + argv[i + 1];
                 return false;
             }
             o.rate = uint32_t(n);
@@ -308,9 +311,11 @@ int play(const Options& o, uint64_t ticks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitOutput;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitOutput;
+        }
     }
     Options o;
     std::string error;

@@ -129,6 +129,8 @@ TEST(ModToolCommandLine, RefusalsAndHelp) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "usage: unchained-mod info FILE"},
+        {{"render", kMusic, "--help"}, 0, "usage: unchained-mod info FILE"},
+        {{"render", kMusic, "-o", "x.wav", "--rate", "3891"}, 64, "--rate takes 3892..41000"},
         {{"trace", kMusic, "--ticks", "-5"},
          64,
          "--ticks takes 1..2520000 (ten hours of frames), not -5"},
