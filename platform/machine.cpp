@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/scaled.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -174,10 +175,13 @@ void Machine::idle() {
 
 // The safe point of a port access comes after it: a read sees the state the last wait
 // stopped at, and an end of interrupt lets a waiting request in right after the OUT.
+// The VGA, which takes nearly all accesses, is called directly.
 uint8_t Machine::in8(uint16_t port) {
     Device* d = ports_[port];
     uint8_t value = 0xFF;
-    if (d) {
+    if (d == vga_.get()) {
+        value = vga_->in8(port);
+    } else if (d) {
         if (d->has_audio()) sync_audio();
         value = d->in8(port);
     }
@@ -188,16 +192,18 @@ uint8_t Machine::in8(uint16_t port) {
 
 void Machine::out8(uint16_t port, uint8_t value) {
     Device* d = ports_[port];
-    if (d) {
+    if (d == vga_.get()) {
+        vga_->out8(port, value);
+    } else if (d) {
         if (d->has_audio()) sync_audio();
         d->out8(port, value);
-        if (d != vga_.get()) schedule_changed();
+        schedule_changed();
     }
     safe_point();
 }
 
 void Machine::sync_audio() {
-    const uint64_t due = uint64_t((__int128)now() * kAudioRate / kPicosPerSecond);
+    const uint64_t due = uint64_t(scaled<kAudioRate, kPicosPerSecond>(now()));
     if (due <= audio_frames_) return;
     const uint32_t count = uint32_t(std::min<uint64_t>(due - audio_frames_, 1u << 20));
     audio_mix_.assign(size_t(count) * 2, 0);
