@@ -121,6 +121,14 @@ void Machine::deliver_interrupt() {
 // or a pass of its wait loop): a program that polls a short pulse sees it even when it runs
 // late against the host.
 bool Machine::safe_point() {
+    // What nearly every port access finds: nothing reprogrammed, nothing due, no request.
+    if (!schedule_dirty_ && (unobserved_ || host_time() - lag_ < next_event_) &&
+        !(interrupt_flag_ && pic_->pending() >= 0))
+        return false;
+    return settle();
+}
+
+[[gnu::noinline]] bool Machine::settle() {
     bool processed = false;
     if (schedule_dirty_) {  // a device was reprogrammed: ask again what comes next
         schedule_dirty_ = false;
