@@ -165,6 +165,13 @@ void Gus::out8(uint16_t port, uint8_t value) {
     }
 }
 
+bool Gus::playing() const {
+    if (!(reset_ & kResetRun)) return false;
+    for (int i = 0; i < active_voices_; ++i)
+        if (voices_[i].running()) return true;
+    return false;
+}
+
 void Gus::mix_sample(int32_t& left, int32_t& right) {
     left = right = 0;
     if (!(reset_ & kResetRun)) return;
@@ -206,9 +213,9 @@ void Gus::step_output_clock() {
 
 void Gus::render_audio(int32_t* stereo, uint32_t count, uint64_t first) {
     if (count == 0) return;
-    // Stopped and silent since the last two output samples: the output clock runs on, and
-    // the frames stay silent.
-    if (!(reset_ & kResetRun) && previous_ == std::array<int32_t, 2>{} &&
+    // No voice plays and the last two output samples were silent: the output clock runs on,
+    // and the frames stay silent.
+    if (!playing() && previous_ == std::array<int32_t, 2>{} &&
         current_ == std::array<int32_t, 2>{}) {
         const Picos last = frame_time(first + count - 1);
         while (next_output_at_ <= last) {
