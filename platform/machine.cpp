@@ -181,18 +181,28 @@ void Machine::idle() {
     safe_point();
 }
 
+namespace {
+// The other devices, out of the VGA's way: a sound card first makes its output up to now.
+[[gnu::noinline]] uint8_t device_in8(Machine& machine, Device* d, uint16_t port) {
+    if (!d) return 0xFF;
+    if (d->has_audio()) machine.sync_audio();
+    return d->in8(port);
+}
+
+[[gnu::noinline]] void device_out8(Machine& machine, Device* d, uint16_t port, uint8_t value) {
+    if (!d) return;
+    if (d->has_audio()) machine.sync_audio();
+    d->out8(port, value);
+    machine.schedule_changed();
+}
+}  // namespace
+
 // The safe point of a port access comes after it: a read sees the state the last wait
 // stopped at, and an end of interrupt lets a waiting request in right after the OUT.
 // The VGA, which takes nearly all accesses, is called directly.
 uint8_t Machine::in8(uint16_t port) {
     Device* d = ports_[port];
-    uint8_t value = 0xFF;
-    if (d == vga_.get()) {
-        value = vga_->in8(port);
-    } else if (d) {
-        if (d->has_audio()) sync_audio();
-        value = d->in8(port);
-    }
+    const uint8_t value = d == vga_.get() ? vga_->in8(port) : device_in8(*this, d, port);
     unobserved_ = false;
     safe_point();
     return value;
@@ -200,13 +210,8 @@ uint8_t Machine::in8(uint16_t port) {
 
 void Machine::out8(uint16_t port, uint8_t value) {
     Device* d = ports_[port];
-    if (d == vga_.get()) {
-        vga_->out8(port, value);
-    } else if (d) {
-        if (d->has_audio()) sync_audio();
-        d->out8(port, value);
-        schedule_changed();
-    }
+    if (d == vga_.get()) vga_->out8(port, value);
+    else device_out8(*this, d, port, value);
     safe_point();
 }
 
