@@ -12,7 +12,7 @@ class Pit final : public Device {
 public:
     static constexpr int64_t kInputHz = 1'193'182;
     static int64_t ticks_at(Picos t) { return scaled<kInputHz, kPicosPerSecond>(t); }
-    // The first moment at which the tick has begun.
+    // The first picosecond that counts the tick.
     static Picos time_of_tick(int64_t tick) { return scaled_up<kPicosPerSecond, kInputHz>(tick); }
 
     explicit Pit(Machine& machine);

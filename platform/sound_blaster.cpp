@@ -164,7 +164,8 @@ void SoundBlaster::fetch_due(Picos until) {
 }
 
 void SoundBlaster::render_audio(int32_t* stereo, uint32_t count, uint64_t first) {
-    // No block playing, a silent DAC and a settled filter: every frame adds 0.
+    // No block playing, nothing heard (speaker off, or the DAC at its midpoint) and a settled
+    // filter: every frame adds 0.
     if (block_left_ == 0 && filter_state_ == 0 && (!speaker_on_ || dac_ == 128)) return;
     Picos begin = first > 0 ? frame_time(first - 1) : -1;
     for (uint32_t i = 0; i < count; ++i) {
