@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scaled.h"
+
 namespace platform {
 
 namespace {
@@ -10,9 +12,7 @@ namespace {
 // voices, kept here in thousandths of a picosecond.
 constexpr int64_t kSlotMilliPicos = 1'619'695'497;
 
-Picos frame_time(uint64_t n) {
-    return Picos((__int128)n * kPicosPerSecond / Machine::kAudioRate);
-}
+Picos frame_time(uint64_t n) { return scaled<kPicosPerSecond, Machine::kAudioRate>(int64_t(n)); }
 
 constexpr uint8_t kRegVoiceControl = 0x00;
 constexpr uint8_t kRegFrequency = 0x01;
@@ -165,6 +165,13 @@ void Gus::out8(uint16_t port, uint8_t value) {
     }
 }
 
+bool Gus::playing() const {
+    if (!(reset_ & kResetRun)) return false;
+    for (int i = 0; i < active_voices_; ++i)
+        if (voices_[i].running()) return true;
+    return false;
+}
+
 void Gus::mix_sample(int32_t& left, int32_t& right) {
     left = right = 0;
     if (!(reset_ & kResetRun)) return;
@@ -205,6 +212,18 @@ void Gus::step_output_clock() {
 }
 
 void Gus::render_audio(int32_t* stereo, uint32_t count, uint64_t first) {
+    if (count == 0) return;
+    // No voice plays and the last two output samples were silent: the output clock runs on,
+    // and the frames stay silent.
+    if (!playing() && previous_ == std::array<int32_t, 2>{} &&
+        current_ == std::array<int32_t, 2>{}) {
+        const Picos last = frame_time(first + count - 1);
+        while (next_output_at_ <= last) {
+            current_at_ = next_output_at_;
+            step_output_clock();
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         const Picos t = frame_time(first + i);
         while (next_output_at_ <= t) {
@@ -214,8 +233,10 @@ void Gus::render_audio(int32_t* stereo, uint32_t count, uint64_t first) {
             step_output_clock();
         }
         // Linear interpolation between the last two output samples, one output period late.
+        // current_at_ <= t < next_output_at_, a period of at most 32 voice slots apart: the
+        // product fits 64 bits.
         const Picos period = next_output_at_ - current_at_;
-        const int64_t f = int64_t((__int128)(t - current_at_) * 65536 / period);
+        const int64_t f = (t - current_at_) * 65536 / period;
         for (int c = 0; c < 2; ++c)
             stereo[2 * i + c] += previous_[c] + int32_t((current_[c] - previous_[c]) * f >> 16);
     }

@@ -66,6 +66,7 @@ public:
     void mix_sample(int32_t& left, int32_t& right);
 
 private:
+    bool playing() const;  // running, with a voice that moves
     void write_register(uint8_t reg, uint16_t value);
     uint16_t read_register(uint8_t reg) const;
     static bool is_16_bit(uint8_t reg);

@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/scaled.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -151,6 +152,14 @@ void Machine::deliver_interrupt() {
 // or a pass of its wait loop): a program that polls a short pulse sees it even when it runs
 // late against the host.
 bool Machine::safe_point() {
+    // What nearly every port access finds: nothing reprogrammed, nothing due, no request.
+    if (!schedule_dirty_ && (unobserved_ || host_time() - lag_ < next_event_) &&
+        !(interrupt_flag_ && pic_->pending() >= 0))
+        return false;
+    return settle();
+}
+
+[[gnu::noinline]] bool Machine::settle() {
     bool processed = false;
     if (schedule_dirty_) {  // a device was reprogrammed: ask again what comes next
         schedule_dirty_ = false;
@@ -203,15 +212,28 @@ void Machine::idle() {
     safe_point();
 }
 
+namespace {
+// The other devices, out of the VGA's way: a sound card first makes its output up to now.
+[[gnu::noinline]] uint8_t device_in8(Machine& machine, Device* d, uint16_t port) {
+    if (!d) return 0xFF;
+    if (d->has_audio()) machine.sync_audio();
+    return d->in8(port);
+}
+
+[[gnu::noinline]] void device_out8(Machine& machine, Device* d, uint16_t port, uint8_t value) {
+    if (!d) return;
+    if (d->has_audio()) machine.sync_audio();
+    d->out8(port, value);
+    machine.schedule_changed();
+}
+}  // namespace
+
 // The safe point of a port access comes after it: a read sees the state the last wait
 // stopped at, and an end of interrupt lets a waiting request in right after the OUT.
+// The VGA, which takes nearly all accesses, is called directly.
 uint8_t Machine::in8(uint16_t port) {
     Device* d = ports_[port];
-    uint8_t value = 0xFF;
-    if (d) {
-        if (d->has_audio()) sync_audio();
-        value = d->in8(port);
-    }
+    const uint8_t value = d == vga_.get() ? vga_->in8(port) : device_in8(*this, d, port);
     unobserved_ = false;
     safe_point();
     return value;
@@ -219,16 +241,13 @@ uint8_t Machine::in8(uint16_t port) {
 
 void Machine::out8(uint16_t port, uint8_t value) {
     Device* d = ports_[port];
-    if (d) {
-        if (d->has_audio()) sync_audio();
-        d->out8(port, value);
-        if (d != vga_.get()) schedule_changed();
-    }
+    if (d == vga_.get()) vga_->out8(port, value);
+    else device_out8(*this, d, port, value);
     safe_point();
 }
 
 void Machine::sync_audio() {
-    const uint64_t due = uint64_t((__int128)now() * kAudioRate / kPicosPerSecond);
+    const uint64_t due = uint64_t(scaled<kAudioRate, kPicosPerSecond>(now()));
     if (due <= audio_frames_) return;
     const uint32_t count = uint32_t(std::min<uint64_t>(due - audio_frames_, 1u << 20));
     audio_mix_.assign(size_t(count) * 2, 0);

@@ -143,6 +143,7 @@ public:
     void schedule_changed() { schedule_dirty_ = true; }
 
 private:
+    bool settle();  // the work of a safe point that has something to do
     void process_events();
     void deliver_interrupt();
     Picos real_now();

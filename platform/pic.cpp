@@ -4,15 +4,6 @@ namespace platform {
 
 Pic::Pic(Machine& machine) { machine.claim(0x20, 0x21, this); }
 
-int Pic::pending() const {
-    for (int irq = 0; irq < 8; ++irq) {
-        const uint8_t bit = uint8_t(1 << irq);
-        if (in_service_ & bit) return -1;  // a higher or equal priority is still being served
-        if ((request_ & bit) && !(mask_ & bit)) return irq;
-    }
-    return -1;
-}
-
 void Pic::acknowledge(int irq) {
     request_ &= uint8_t(~(1 << irq));
     in_service_ |= uint8_t(1 << irq);

@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/scaled.h"
 
 namespace platform {
 
 class Pit final : public Device {
 public:
     static constexpr int64_t kInputHz = 1'193'182;
-    static int64_t ticks_at(Picos t) { return int64_t((__int128)t * kInputHz / kPicosPerSecond); }
-    static Picos time_of_tick(int64_t tick) {
-        return Picos(((__int128)tick * kPicosPerSecond + kInputHz - 1) / kInputHz);
-    }
+    static int64_t ticks_at(Picos t) { return scaled<kInputHz, kPicosPerSecond>(t); }
+    // The first picosecond that counts the tick.
+    static Picos time_of_tick(int64_t tick) { return scaled_up<kPicosPerSecond, kInputHz>(tick); }
 
     explicit Pit(Machine& machine);
     uint8_t in8(uint16_t port) override;

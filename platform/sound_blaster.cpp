@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/dma.h"
+#include "platform/scaled.h"
 
 namespace platform {
 
@@ -18,9 +19,7 @@ constexpr uint8_t kCommandVersion = 0xE1;
 
 constexpr Picos kPicosPerMicrosecond = kPicosPerSecond / 1'000'000;
 
-Picos frame_time(uint64_t n) {
-    return Picos((__int128)n * kPicosPerSecond / Machine::kAudioRate);
-}
+Picos frame_time(uint64_t n) { return scaled<kPicosPerSecond, Machine::kAudioRate>(int64_t(n)); }
 
 uint8_t argument_count(uint8_t command) {
     switch (command) {
@@ -165,10 +164,12 @@ void SoundBlaster::fetch_due(Picos until) {
 }
 
 void SoundBlaster::render_audio(int32_t* stereo, uint32_t count, uint64_t first) {
+    // No block playing, nothing heard (speaker off, or the DAC at its midpoint) and a settled
+    // filter: every frame adds 0.
+    if (block_left_ == 0 && filter_state_ == 0 && (!speaker_on_ || dac_ == 128)) return;
+    Picos begin = first > 0 ? frame_time(first - 1) : -1;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t n = first + i;
-        const Picos end = frame_time(n);
-        const Picos begin = n > 0 ? frame_time(n - 1) : end - 1;
+        const Picos end = frame_time(first + i);
         // The DAC holds each sample until the next: integrate the held level over the frame.
         Picos t = begin;
         int64_t area = 0;
@@ -183,6 +184,7 @@ void SoundBlaster::render_audio(int32_t* stereo, uint32_t count, uint64_t first)
         const int32_t out = filtered(level);
         stereo[2 * i] += out;
         stereo[2 * i + 1] += out;
+        begin = end;
     }
 }
 

@@ -248,7 +248,7 @@ void Vga::write_reference(uint16_t offset, uint8_t value) {
 }
 
 void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
-    if (!fast_write_ || cpu_data_ != ~0u || bit_mask_ != ~0u) {
+    if (!fast_write_ || cpu_bits_ != ~0u) {
         for (; count > 0; --count, ++offset) write(offset, value);
         return;
     }
@@ -268,7 +268,7 @@ void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
 }
 
 void Vga::copy(uint16_t destination, uint16_t source, uint32_t count) {
-    const bool latched = fast_write_ && cpu_data_ == 0;  // write mode 1
+    const bool latched = fast_write_ && cpu_bits_ == 0;  // write mode 1, or a Bit Mask of 0
     if (!fast_read_ || !latched) {
         for (; count > 0; --count, ++destination, ++source) write(destination, read(source));
         return;
@@ -304,8 +304,7 @@ void Vga::choose_access_paths() {
     const bool plain_data = write_mode == 0 && (gc_[VgaGc::kEnableSetReset] & 0x0F) == 0 &&
                             (gc_[VgaGc::kDataRotate] & 0x1F) == 0;
     fast_write_ = !chained && (plain_data || write_mode == 1);
-    cpu_data_ = write_mode == 1 ? 0 : ~0u;
-    bit_mask_ = write_mode == 1 ? ~0u : uint32_t(gc_[VgaGc::kBitMask]) * 0x01010101u;
+    cpu_bits_ = write_mode == 1 ? 0 : uint32_t(gc_[VgaGc::kBitMask]) * 0x01010101u;
 
     fast_read_ = !chained && !(gc_[VgaGc::kMode] & VgaGc::kReadCompare);
     read_plane_ = gc_[VgaGc::kReadMapSelect] & 3;

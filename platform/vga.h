@@ -111,8 +111,7 @@ public:
         // Write mode 0 takes the CPU's byte in every plane, write mode 1 the latches; where the
         // Bit Mask is 0 the latch's bit is written instead; only the enabled planes change.
         const uint32_t latches = latch_word();
-        const uint32_t data = (uint32_t(value) * 0x01010101u & cpu_data_) | (latches & ~cpu_data_);
-        store_cell(offset, (data & bit_mask_) | (latches & ~bit_mask_));
+        store_cell(offset, (uint32_t(value) * 0x01010101u & cpu_bits_) | (latches & ~cpu_bits_));
     }
     // Runs: count writes of value to offset, offset + 1, ... and count latched copies
     // write(destination + i, read(source + i)), in that order, the addresses wrapping at 64 KB.
@@ -177,8 +176,9 @@ private:
     // Decoded from the Sequencer and the Graphics Controller whenever one of them is written.
     bool fast_write_ = false;
     uint32_t plane_mask_ = 0;  // byte p is FFh where the Map Mask enables plane p
-    uint32_t cpu_data_ = 0;    // all ones where the CPU's byte is the data, zero for the latches
-    uint32_t bit_mask_ = 0;    // the Bit Mask in every byte (all ones in write mode 1)
+    // The bits that take the CPU's byte: the Bit Mask in every byte in write mode 0, none in
+    // write mode 1; the others take the latches'.
+    uint32_t cpu_bits_ = 0;
     bool fast_read_ = false;
     uint8_t read_plane_ = 0;
     std::array<uint8_t, 8> seq_{};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "pc/pc.h"
 #include "tests/platform/sb_gus_machine.h"
@@ -155,6 +156,29 @@ TEST(GusCard, CentredVoiceReachesTheHostAtHalfScalePerVoice) {
             ASSERT_NEAR(audio[i + 1], c.right, 1) << i;
         }
     }
+}
+
+// A card that runs silent keeps its output clock: a voice started later sounds the same
+// whether the card spent the silence with no voice playing or with one playing at volume 0.
+TEST(GusCard, SilenceKeepsTheOutputClocksPhase) {
+    std::vector<int16_t> heard[2];
+    for (int muted_voice = 0; muted_voice < 2; ++muted_voice) {
+        test::CardMachine cm;
+        for (uint32_t a = 0; a < 4096; ++a) poke(a, uint8_t(a * 37));
+        port_out8(kBase, 0x09);
+        reg8(0x4C, 0x03);
+        if (muted_voice) {
+            play(1, 0, 0, 4000, 333, 0x08);
+            reg16(0x09, 0x0000);
+        }
+        cm.run_for(37 * kMillisecond + 123);
+        cm.machine.audio_pending().clear();
+        play(0, 0, 0, 4000, 777, 0x08);
+        cm.run_for(10 * kMillisecond);
+        heard[muted_voice] = cm.machine.audio_pending();
+    }
+    ASSERT_GT(heard[0].size(), 800u);
+    EXPECT_EQ(heard[0], heard[1]);
 }
 
 TEST(GusCard, StoppedVoicesAddNothing) {

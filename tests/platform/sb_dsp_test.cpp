@@ -133,6 +133,8 @@ TEST(SoundBlasterDsp, SpeakerOffAndResetSilenceTheOutput) {
     write_dsp(kBase, 0xD3);
     cm.machine.audio_pending().clear();
     cm.run_for(5 * kMillisecond);
+    // The output filter lets the level down over a few frames, not at once.
+    EXPECT_GT(cm.machine.audio_pending().at(2), 0);
     EXPECT_EQ(tail_range(cm.machine.audio_pending(), 10), std::make_pair(0, 0));
     EXPECT_FALSE(cm.blaster->speaker_on());
 }
