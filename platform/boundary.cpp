@@ -66,7 +66,9 @@ void dos_print(const char* text) { pc().host().console_write(text); }
 void dos_print_char(const char* format, char c) {
     char buffer[256];
     const int n = std::snprintf(buffer, sizeof buffer, format, c);
-    if (n > 0) pc().host().console_write(std::string_view(buffer, size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1));
+    if (n > 0)
+        pc().host().console_write(
+            std::string_view(buffer, size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1));
 }
 
 int dos_read_key() { return pc().dos().read_key(); }
@@ -78,7 +80,9 @@ void dos_exit(int status) { throw platform::ProgramExit{status}; }
 int dos_open(const char* path) { return pc().dos().open(path); }
 int32_t dos_file_length(int handle) { return pc().dos().length(handle); }
 bool dos_seek(int handle, uint32_t position) { return pc().dos().seek(handle, position); }
-uint32_t dos_read(int handle, void* buffer, uint32_t count) { return pc().dos().read(handle, buffer, count); }
+uint32_t dos_read(int handle, void* buffer, uint32_t count) {
+    return pc().dos().read(handle, buffer, count);
+}
 void dos_close(int handle) { pc().dos().close(handle); }
 
 void bios_set_mode(uint16_t ax) { pc().vga().bios_set_mode(uint8_t(ax)); }
@@ -98,7 +102,9 @@ RtcDate bios_read_rtc_date() {
     return RtcDate{bcd(year / 100), bcd(year % 100), bcd(t.tm_mon + 1), bcd(t.tm_mday)};
 }
 
-void dos_set_date(uint16_t year, uint8_t month, uint8_t day) { pc().dos().set_date(year, month, day); }
+void dos_set_date(uint16_t year, uint8_t month, uint8_t day) {
+    pc().dos().set_date(year, month, day);
+}
 void dos_set_time(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths) {
     pc().dos().set_time(hours, minutes, seconds, hundredths);
 }

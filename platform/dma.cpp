@@ -5,7 +5,7 @@
 namespace platform {
 
 namespace {
-constexpr uint16_t kStatus = 0x08;       // read: terminal counts (bits 0..3), cleared by reading
+constexpr uint16_t kStatus = 0x08;  // read: terminal counts (bits 0..3), cleared by reading
 constexpr uint16_t kSingleMask = 0x0A;
 constexpr uint16_t kMode = 0x0B;
 constexpr uint16_t kClearFlipFlop = 0x0C;
@@ -14,7 +14,7 @@ constexpr uint16_t kClearMasks = 0x0E;
 constexpr uint16_t kAllMasks = 0x0F;
 
 constexpr uint8_t kModeTransferMask = 0x0C;
-constexpr uint8_t kModeRead = 0x08;       // memory to device
+constexpr uint8_t kModeRead = 0x08;  // memory to device
 constexpr uint8_t kModeAutoInit = 0x10;
 constexpr uint8_t kModeDecrement = 0x20;
 }  // namespace
@@ -58,7 +58,8 @@ void Dma8237::out8(uint16_t port, uint8_t value) {
         Channel& ch = channels_[port >> 1];
         uint16_t& base = (port & 1) ? ch.base_count : ch.base_address;
         uint16_t& current = (port & 1) ? ch.current_count : ch.current_address;
-        base = flip_flop_high_ ? uint16_t((base & 0x00FF) | value << 8) : uint16_t((base & 0xFF00) | value);
+        base = flip_flop_high_ ? uint16_t((base & 0x00FF) | value << 8)
+                               : uint16_t((base & 0xFF00) | value);
         current = base;
         flip_flop_high_ = !flip_flop_high_;
         return;

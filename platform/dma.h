@@ -16,11 +16,11 @@ public:
     struct Channel {
         uint16_t base_address = 0;
         uint16_t current_address = 0;
-        uint16_t base_count = 0;     // transfers - 1
+        uint16_t base_count = 0;  // transfers - 1
         uint16_t current_count = 0;
-        uint8_t page = 0;            // physical address bits 23..16
+        uint8_t page = 0;  // physical address bits 23..16
         uint8_t mode = 0;
-        bool masked = true;          // every channel is masked after reset
+        bool masked = true;  // every channel is masked after reset
         bool terminal_count = false;
     };
 

@@ -23,13 +23,18 @@ std::string own_executable() {
 }  // namespace
 
 Dos::Dos(Machine& machine) : machine_(machine) {
-    program_path_ = machine.config().program_path.empty() ? own_executable()
-                                                          : machine.config().program_path;
-    start_time_ = machine.config().host_start_time ? machine.config().host_start_time
-                                                   : std::time(nullptr);
+    program_path_ =
+        machine.config().program_path.empty() ? own_executable() : machine.config().program_path;
+    start_time_ =
+        machine.config().host_start_time ? machine.config().host_start_time : std::time(nullptr);
     const std::tm t = rtc_now();
-    clock_ = DosDateTime{uint16_t(t.tm_year + 1900), uint8_t(t.tm_mon + 1), uint8_t(t.tm_mday),
-                         uint8_t(t.tm_hour), uint8_t(t.tm_min), uint8_t(t.tm_sec), 0};
+    clock_ = DosDateTime{uint16_t(t.tm_year + 1900),
+                         uint8_t(t.tm_mon + 1),
+                         uint8_t(t.tm_mday),
+                         uint8_t(t.tm_hour),
+                         uint8_t(t.tm_min),
+                         uint8_t(t.tm_sec),
+                         0};
 }
 
 Dos::~Dos() {

@@ -51,9 +51,7 @@ Gus::Gus(Machine& machine) : machine_(machine), memory_(kMemoryBytes, 0) {
     }
 }
 
-double Gus::output_rate_hz() const {
-    return 1e15 / double(kSlotMilliPicos * active_voices_);
-}
+double Gus::output_rate_hz() const { return 1e15 / double(kSlotMilliPicos * active_voices_); }
 
 int32_t Gus::gain_of(uint16_t volume) {
     // 12-bit logarithmic level, about 0.0235 dB a step, 4095 = full gain.
@@ -157,8 +155,7 @@ void Gus::out8(uint16_t port, uint8_t value) {
         // A 16-bit register takes effect when its high byte arrives; 8-bit ones take this byte.
         if (is_16_bit(selected_register_))
             write_register(selected_register_, uint16_t(value << 8 | data_low_));
-        else
-            write_register(selected_register_, value);
+        else write_register(selected_register_, value);
         break;
     case kDram: memory_[dram_address_ & (kMemoryBytes - 1)] = value; break;
     default: break;

@@ -40,8 +40,8 @@ public:
         uint32_t start = 0;      // 20.9 fixed point, as written through the address pairs
         uint32_t end = 0;
         uint32_t current = 0;
-        uint16_t volume = 0;     // bits 15..4: 12-bit logarithmic level
-        uint8_t pan = 7;         // 0 left .. 15 right
+        uint16_t volume = 0;  // bits 15..4: 12-bit logarithmic level
+        uint8_t pan = 7;      // 0 left .. 15 right
         uint8_t ramp_control = 0x03;
         bool running() const { return (control & (kVoiceStopped | kVoiceStop)) == 0; }
     };

@@ -44,11 +44,11 @@ public:
 
 // A finished picture as the monitor shows it: composed at the end of each vertical retrace.
 struct Frame {
-    uint64_t number = 0;                 // 0 = first vertical retrace after the graphics mode set
+    uint64_t number = 0;  // 0 = first vertical retrace after the graphics mode set
     Picos time = 0;
-    bool blanked = false;                // screen off: shown black, hashed as all colour 0
-    std::array<uint8_t, 64000> pixels{}; // 320 x 200 colour indices
-    std::array<uint8_t, 768> dac{};      // 6-bit components
+    bool blanked = false;                 // screen off: shown black, hashed as all colour 0
+    std::array<uint8_t, 64000> pixels{};  // 320 x 200 colour indices
+    std::array<uint8_t, 768> dac{};       // 6-bit components
 };
 
 // What a host gives the machine and takes from it.
@@ -73,10 +73,10 @@ struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
     uint32_t free_memory_bytes = 560'000;  // what a DOS 5 machine leaves a program of this size
     int argument_count = 0;
-    std::string program_path;              // empty: this process's own executable
-    std::time_t host_start_time = 0;       // 0: the host's current time (for the RTC)
-    bool sound_cards = true;               // install the Sound Blaster and Gravis Ultrasound
-    bool collect_audio = true;             // keep the sound output for a host to take
+    std::string program_path;         // empty: this process's own executable
+    std::time_t host_start_time = 0;  // 0: the host's current time (for the RTC)
+    bool sound_cards = true;          // install the Sound Blaster and Gravis Ultrasound
+    bool collect_audio = true;        // keep the sound output for a host to take
     // Real time: the host's clock and sleep (null: the steady clock and the thread's sleep).
     // Tests put a scripted clock here to play late wake-ups.
     Picos (*host_clock)() = nullptr;

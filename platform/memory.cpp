@@ -16,8 +16,9 @@ uint16_t Memory::allocate(uint32_t bytes) {
     for (size_t i = 0; i < blocks_.size(); ++i) {
         Block& b = blocks_[i];
         if (b.used || b.size < need) continue;
-        if (b.size > need) blocks_.insert(blocks_.begin() + long(i) + 1,
-                                          Block{b.start + need, b.size - need, false});
+        if (b.size > need)
+            blocks_.insert(blocks_.begin() + long(i) + 1,
+                           Block{b.start + need, b.size - need, false});
         Block& taken = blocks_[i];
         taken.size = need;
         taken.used = true;

@@ -106,8 +106,6 @@ Picos Pit::next_event(Picos now) {
     return time_of_tick(period_start_ + reload_);
 }
 
-void Pit::advance(Picos now) {
-    roll_periods(ticks_at(now));
-}
+void Pit::advance(Picos now) { roll_periods(ticks_at(now)); }
 
 }  // namespace platform

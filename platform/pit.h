@@ -21,8 +21,8 @@ public:
     Picos next_event(Picos now) override;
     void advance(Picos now) override;
 
-    uint32_t reload() const { return reload_; }            // 1..65536
-    uint32_t pending_reload() const { return pending_; }   // 0 = none
+    uint32_t reload() const { return reload_; }           // 1..65536
+    uint32_t pending_reload() const { return pending_; }  // 0 = none
     uint8_t control_word() const { return control_; }
     uint16_t count_now();
     uint64_t interrupts_raised() const { return raised_; }
@@ -32,17 +32,17 @@ private:
 
     Machine& machine_;
     uint8_t control_ = 0x34;
-    uint8_t access_ = 3;             // 1 low, 2 high, 3 low then high
+    uint8_t access_ = 3;  // 1 low, 2 high, 3 low then high
     bool write_high_next_ = false;
     uint8_t low_written_ = 0;
     bool counting_ = true;
     uint32_t reload_ = 65536;
     uint32_t pending_ = 0;
-    int64_t period_start_ = 0;       // tick at which the running period began
+    int64_t period_start_ = 0;  // tick at which the running period began
     bool latched_ = false;
     uint16_t latch_value_ = 0;
     bool read_high_next_ = false;
-    int64_t observed_tick_ = -1;     // the tick at which the counter was last read
+    int64_t observed_tick_ = -1;  // the tick at which the counter was last read
     uint64_t raised_ = 0;
 };
 

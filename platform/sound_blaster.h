@@ -15,15 +15,16 @@ class Dma8237;
 class SoundBlaster final : public Device {
 public:
     // The card answers at every base port the set-up dialogue offers.
-    static constexpr std::array<uint16_t, 6> kBasePorts = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
+    static constexpr std::array<uint16_t, 6> kBasePorts = {0x210, 0x220, 0x230,
+                                                           0x240, 0x250, 0x260};
     // DMA channels the card can be jumpered to; it plays from whichever one the driver unmasked.
     static constexpr std::array<int, 3> kChannels = {0, 1, 3};
 
     // Register offsets from the base port.
     static constexpr uint16_t kReset = 0x06;
     static constexpr uint16_t kReadData = 0x0A;
-    static constexpr uint16_t kWrite = 0x0C;        // command/data; read: bit 7 = busy
-    static constexpr uint16_t kReadStatus = 0x0E;   // bit 7 = data ready
+    static constexpr uint16_t kWrite = 0x0C;       // command/data; read: bit 7 = busy
+    static constexpr uint16_t kReadStatus = 0x0E;  // bit 7 = data ready
 
     // The DSP's answer comes this long after reset is released. The program reads the data port
     // once, a timer delay (at least 5 us) after releasing reset, without polling for it.

@@ -31,21 +31,21 @@ void TextScreen::write(std::string_view text) {
     for (const char ch : text) {
         const uint8_t c = uint8_t(ch);
         switch (c) {
-            case '\r': column_ = 0; continue;
-            case '\n':  // DOS writes a line break to the console as CR LF
+        case '\r': column_ = 0; continue;
+        case '\n':  // DOS writes a line break to the console as CR LF
+            column_ = 0;
+            ++row_;
+            break;
+        case '\b':
+            if (column_ > 0) --column_;
+            continue;
+        case '\a': continue;
+        default:
+            memory_[size_t(row_ * kColumns + column_)] = uint16_t(kNormal << 8 | c);
+            if (++column_ == kColumns) {
                 column_ = 0;
                 ++row_;
-                break;
-            case '\b':
-                if (column_ > 0) --column_;
-                continue;
-            case '\a': continue;
-            default:
-                memory_[size_t(row_ * kColumns + column_)] = uint16_t(kNormal << 8 | c);
-                if (++column_ == kColumns) {
-                    column_ = 0;
-                    ++row_;
-                }
+            }
         }
         if (row_ == kRows) {
             scroll();

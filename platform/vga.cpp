@@ -335,8 +335,9 @@ void Vga::bios_set_mode(uint8_t mode) {
 }
 
 Picos Vga::next_event(Picos now) {
-    const Picos start = VgaTiming::time_of_dot(next_start_frame_ * VgaTiming::kDotsPerFrame +
-                                               VgaTiming::kRetraceStartLine * VgaTiming::kDotsPerLine);
+    const Picos start =
+        VgaTiming::time_of_dot(next_start_frame_ * VgaTiming::kDotsPerFrame +
+                               VgaTiming::kRetraceStartLine * VgaTiming::kDotsPerLine);
     const Picos end = VgaTiming::time_of_dot(next_end_frame_ * VgaTiming::kDotsPerFrame +
                                              VgaTiming::kRetraceEndLine * VgaTiming::kDotsPerLine);
     const Picos next = start < end ? start : end;

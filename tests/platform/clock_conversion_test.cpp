@@ -48,8 +48,8 @@ TEST(ClockConversion, CountsToPicosecondsMatchTheExactQuotients) {
     std::vector<int64_t> counts;
     for (int64_t i = 0; i < 200'000; ++i) counts.push_back(i * 1'193 + i % 7);  // ~200 s of ticks
     for (int64_t i = 0; i < 2'000; ++i) counts.push_back(i * 5'497'558'139);
-    for (int64_t edge : {int64_t(0), int64_t(1), Pit::kInputHz - 1, Pit::kInputHz,
-                         kTickFits - 1, kTickFits, kTickFits + 1, int64_t(-1), -Pit::kInputHz})
+    for (int64_t edge : {int64_t(0), int64_t(1), Pit::kInputHz - 1, Pit::kInputHz, kTickFits - 1,
+                         kTickFits, kTickFits + 1, int64_t(-1), -Pit::kInputHz})
         counts.push_back(edge);
     for (int64_t n : counts) {
         ASSERT_EQ(Pit::time_of_tick(n), exact_tick_time(n)) << n;

@@ -16,8 +16,8 @@ TEST(Pic, PendingGivesTheHighestPriorityUnlessAnEqualOrHigherIsServed) {
     const PendingCase cases[] = {
         {0x00, 0x00, 0x00, -1},  // nothing asked
         {0x00, 0x01, 0x00, 0},
-        {0x00, 0x82, 0x00, 1},   // the lowest number wins
-        {0x00, 0x82, 0x02, 7},   // masked requests are passed over
+        {0x00, 0x82, 0x00, 1},  // the lowest number wins
+        {0x00, 0x82, 0x02, 7},  // masked requests are passed over
         {0x00, 0xFF, 0xFF, -1},
         {0x01, 0x02, 0x00, -1},  // a higher priority in service holds back a lower one
         {0x04, 0x02, 0x00, 1},   // a lower priority in service does not
@@ -38,9 +38,8 @@ TEST(Pic, PendingGivesTheHighestPriorityUnlessAnEqualOrHigherIsServed) {
         for (int irq = 0; irq < 8; ++irq)
             if (c.requested & (1 << irq)) pic.raise(irq);
         pic.out8(0x21, c.mask);
-        EXPECT_EQ(pic.pending(), c.expected)
-            << "served " << int(c.served) << " requested " << int(c.requested) << " mask "
-            << int(c.mask);
+        EXPECT_EQ(pic.pending(), c.expected) << "served " << int(c.served) << " requested "
+                                             << int(c.requested) << " mask " << int(c.mask);
     }
 }
 
