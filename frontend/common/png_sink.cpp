@@ -19,9 +19,9 @@ bool PngSink::wants_rgb(uint64_t number) const {
 void PngSink::frame(const platform::Frame& frame, const std::vector<uint8_t>* rgb) {
     if (!rgb) return;
     char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05llu.png", (unsigned long long)frame.number);
+    std::snprintf(name, sizeof name, "frame-%05llu.png", (unsigned long long)frame.number);
     OutputFile out;
-    out.open(dir_ + name);
+    out.open(dir_.ends_with('/') ? dir_ + name : dir_ + '/' + name);
     if (scale_ > 1) {
         const auto big = scale_rgb(*rgb, 320, 200, scale_);
         write_png(out, big.data(), 320 * scale_, 200 * scale_);

@@ -39,8 +39,11 @@ std::vector<std::string> split(const std::string& text, char sep) {
 bool number_in(const std::string& name, const std::string& text, uint64_t low, uint64_t high,
                uint64_t& value, std::string& error) {
     if (!parse_number(text, value) || value < low || value > high) {
-        error = name + " takes a number from " + std::to_string(low) + " to " +
-                std::to_string(high) + ", not " + text;
+        // A bound no run comes near is not worth printing.
+        const std::string range =
+            high >= UINT64_MAX - 16 ? "from " + std::to_string(low) + " up"
+                                    : "from " + std::to_string(low) + " to " + std::to_string(high);
+        error = name + " takes a whole number " + range + ", not " + text;
         return false;
     }
     return true;
