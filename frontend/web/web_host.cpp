@@ -36,9 +36,9 @@ EM_JS(void, web_audio, (const int16_t* samples, int count),
       { Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 EM_JS(void, web_result, (const char* line), { Module.page.result(UTF8ToString(line)); });
 EM_ASYNC_JS(int, web_read_key, (), { return await Module.page.readKey(); });
-// Called about ten thousand times a second while a wait ends: a plain callback, no promise.
+// A plain callback, no promise. (The formatter would split the arrow of a lambda here.)
 EM_JS(void, web_sleep, (double ms),
-      { Asyncify.handleSleep(wake = > Module.page.sleep(ms, wake)); });
+      { Asyncify.handleSleep(function(wake) { Module.page.sleep(ms, wake); }); });
 
 namespace {
 
@@ -59,9 +59,8 @@ uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t size) {
     return ~crc;
 }
 
-// The page's clock in picoseconds; the machine takes its origin from the first reading.
+// The page's clock in picoseconds.
 Picos page_clock() { return Picos(emscripten_get_now() * 1e9); }
-void page_sleep(Picos duration) { web_sleep(double(duration) / 1e9); }
 
 // The running scene, told by the hook it installed: scene 8 runs on the empty hook after 7.
 int scene_of(int last) {
@@ -76,6 +75,13 @@ int scene_of(int last) {
 constexpr size_t kAudioMostSamples = platform::Machine::kAudioRate * 2 * 80 / 1000;
 // A virtual-time run gives the page a moment to draw this often (page clock, ms).
 constexpr double kYieldEveryMs = 100;
+// In real time the machine runs at most this far ahead of the page's clock: one display frame.
+// The page wakes a little before the machine's next event and runs it through the next frame's
+// events in one go; a timer that fires that much late still leaves the frame on time.
+constexpr Picos kLead = platform::kPicosPerSecond * 800 * 449 / 25'175'000;
+constexpr Picos kWakeEarly = platform::kPicosPerSecond * 2 / 1000;
+// A machine that cannot keep up still lets the page draw and take keys this often.
+constexpr Picos kLongestRun = 2 * kLead;
 
 // The page writes the wasm it loaded here: the program file, with the module at its end.
 constexpr const char* kProgramFile = "/unchained.wasm";
@@ -98,11 +104,27 @@ public:
     void key(uint8_t byte) { keys_.push_back(byte); }
     std::vector<int16_t> take_sound() { return std::move(sound_); }
 
-    // The page's clock as the machine reads it: picoseconds since the machine's first reading.
+    // The host clock the machine follows: the page's time, up to a lead ahead of it.
     Picos clock() {
-        const Picos t = page_clock();
-        if (origin_ < 0) origin_ = t;
-        return t - origin_;
+        if (origin_ < 0) origin_ = page_clock();
+        return page_time() + lead_;
+    }
+
+    // Asked to wait until the host clock has gone on by the duration. A moment within the lead
+    // of the page's time is reached at once, the clock jumping to it; for a later one the page
+    // sleeps until a little before it, and the clock then runs the whole lead ahead.
+    void sleep(Picos duration) {
+        const Picos until = clock() + duration;
+        const Picos now = page_time();
+        if (until - now > kLead) {
+            yield(double(until - kWakeEarly - now) / 1e9);
+            lead_ = kLead;
+        } else if (emscripten_get_now() - last_yield_ms_ >= double(kLongestRun) / 1e9) {
+            yield(0);
+            lead_ = kLead;
+        } else {
+            lead_ = until - now;
+        }
     }
 
     void console_write(std::string_view text) override {
@@ -120,7 +142,7 @@ public:
     void frame_composed(const platform::Frame& frame) override {
         scene_ = scene_of(scene_);
         if (options_.real_time) {
-            const Picos late = clock() - frame.time;
+            const Picos late = page_time() - frame.time;
             web_frame(rgba(frame), double(frame.number), scene_, double(late) / 1e9);
             feed_audio();
             return;
@@ -165,8 +187,10 @@ public:
     }
 
 private:
-    void yield() {
-        web_sleep(0);
+    Picos page_time() const { return page_clock() - origin_; }
+
+    void yield(double ms = 0) {
+        web_sleep(ms);
         last_yield_ms_ = emscripten_get_now();
     }
 
@@ -209,12 +233,18 @@ private:
         throw Reported{};
     }
 
+    // The sound up to the page's time goes to the page; what the machine made ahead of it
+    // waits for the next call, so the lead does not deepen the page's queue.
     void feed_audio() {
         std::vector<int16_t>& pending = machine_->audio_pending();
-        const size_t most = kAudioMostSamples;
-        const size_t skip = pending.size() > most ? (pending.size() - most) & ~size_t(1) : 0;
-        if (pending.size() > skip) web_audio(pending.data() + skip, int(pending.size() - skip));
-        pending.clear();
+        const uint64_t first = machine_->audio_frames_made() - pending.size() / 2;
+        const uint64_t due = uint64_t((__int128)page_time() * platform::Machine::kAudioRate /
+                                      platform::kPicosPerSecond);
+        const size_t ready = due > first ? std::min(pending.size(), size_t(due - first) * 2) : 0;
+        const size_t skip = ready > kAudioMostSamples ? (ready - kAudioMostSamples) & ~size_t(1)
+                                                      : 0;
+        if (ready > skip) web_audio(pending.data() + skip, int(ready - skip));
+        pending.erase(pending.begin(), pending.begin() + ptrdiff_t(ready));
     }
 
     RunOptions options_;
@@ -226,7 +256,8 @@ private:
     std::string hash_line_;
     bool reported_ = false;
     int scene_ = 0;
-    Picos origin_ = -1;
+    Picos origin_ = -1;  // the page's clock at the machine's first reading
+    Picos lead_ = 0;     // how far the host clock runs ahead of the page's time
     double last_yield_ms_ = 0;
 };
 
@@ -239,7 +270,7 @@ int run(const RunOptions& options) {
     if (options.real_time) {
         config.clock = platform::ClockMode::Real;
         config.host_clock = [] { return g_host->clock(); };
-        config.host_sleep = page_sleep;
+        config.host_sleep = [](Picos duration) { g_host->sleep(duration); };
     } else {
         config.clock = platform::ClockMode::Virtual;
         config.collect_audio = options.audio_samples > 0;
