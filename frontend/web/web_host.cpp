@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "core/demo.h"
-#include "core/state.h"
+#include "frontend/common/scene_tracker.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "scenes/scene1_title_cube.h"
-#include "scenes/scene2_lit_ring.h"
-#include "scenes/scene3_rippling_house.h"
-#include "scenes/scene4_pyramid_and_solid.h"
-#include "scenes/scene5_flying_ring.h"
-#include "scenes/scene6_cutting_cubes.h"
-#include "scenes/scene7_shadowed_solids.h"
 
 // The page's side (page.js), reached through Module.page.
 EM_JS(void, web_console, (const char* text, int length),
@@ -61,15 +54,6 @@ uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t size) {
 
 // The page's clock in picoseconds.
 Picos page_clock() { return Picos(emscripten_get_now() * 1e9); }
-
-// The running scene, told by the hook it installed: scene 8 runs on the empty hook after 7.
-int scene_of(int last) {
-    static const Hook hooks[7] = {scene1_hook, scene2_hook, scene3_hook, scene4_hook,
-                                  scene5_hook, scene6_hook, scene7_hook};
-    for (int i = 0; i < 7; ++i)
-        if (scene_hook == hooks[i]) return i + 1;
-    return last == 7 ? 8 : last;
-}
 
 // Sound handed to the page at once: at most this much (after a stall, the newest part).
 constexpr size_t kAudioMostSamples = platform::Machine::kAudioRate * 2 * 80 / 1000;
@@ -140,10 +124,11 @@ public:
     void video_mode_set(uint8_t mode) override { web_video_mode(mode); }
 
     void frame_composed(const platform::Frame& frame) override {
-        scene_ = scene_of(scene_);
+        scenes_.frame_composed(frame.number);
+        const int scene = scenes_.scene();
         if (options_.real_time) {
             const Picos late = page_time() - frame.time;
-            web_frame(rgba(frame), double(frame.number), scene_, double(late) / 1e9);
+            web_frame(rgba(frame), double(frame.number), scene, double(late) / 1e9);
             feed_audio();
             return;
         }
@@ -155,12 +140,12 @@ public:
                           crc32_update(0, frame.pixels.data(), frame.pixels.size()),
                           crc32_update(0, frame.dac.data(), frame.dac.size()));
             hash_line_ = line;
-            web_frame(rgba(frame), double(frame.number), scene_, 0);
+            web_frame(rgba(frame), double(frame.number), scene, 0);
         }
         if (!hash_line_.empty() && sound_.size() >= options_.audio_samples) report();
         if (emscripten_get_now() - last_yield_ms_ >= kYieldEveryMs) {
             // Progress on the way; once the frame is reached it stays on the canvas.
-            if (hash_line_.empty()) web_frame(rgba(frame), double(frame.number), scene_, 0);
+            if (hash_line_.empty()) web_frame(rgba(frame), double(frame.number), scene, 0);
             yield();
         }
     }
@@ -255,7 +240,7 @@ private:
     std::vector<int16_t> sound_;
     std::string hash_line_;
     bool reported_ = false;
-    int scene_ = 0;
+    host::SceneTracker scenes_;
     Picos origin_ = -1;  // the page's clock at the machine's first reading
     Picos lead_ = 0;     // how far the host clock runs ahead of the page's time
     double last_yield_ms_ = 0;
