@@ -18,6 +18,7 @@
 #include "frontend/common/scene_tracker.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/vga.h"
 
 // The page's side (page.js), reached through Module.page.
 EM_JS(void, web_console, (const char* text, int length),
@@ -62,7 +63,7 @@ constexpr double kYieldEveryMs = 100;
 // In real time the machine runs at most this far ahead of the page's clock: one display frame.
 // The page wakes a little before the machine's next event and runs it through the next frame's
 // events in one go; a timer that fires that much late still leaves the frame on time.
-constexpr Picos kLead = platform::kPicosPerSecond * 800 * 449 / 25'175'000;
+constexpr Picos kLead = platform::VgaTiming::kDotsPerFrame * 40'000'000 / 1007;
 constexpr Picos kWakeEarly = platform::kPicosPerSecond * 2 / 1000;
 // A machine that cannot keep up still lets the page draw and take keys this often.
 constexpr Picos kLongestRun = 2 * kLead;
