@@ -30,7 +30,7 @@ EM_JS(void, web_audio, (const int16_t* samples, int count),
       { Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 EM_JS(void, web_result, (const char* line), { Module.page.result(UTF8ToString(line)); });
 EM_ASYNC_JS(int, web_read_key, (), { return await Module.page.readKey(); });
-// A plain callback, no promise. (The formatter would split the arrow of a lambda here.)
+// A plain callback, no promise; a function, as the formatter would split an arrow here.
 EM_JS(void, web_sleep, (double ms),
       { Asyncify.handleSleep(function(wake) { Module.page.sleep(ms, wake); }); });
 
@@ -227,8 +227,8 @@ private:
         const uint64_t due = uint64_t((__int128)page_time() * platform::Machine::kAudioRate /
                                       platform::kPicosPerSecond);
         const size_t ready = due > first ? std::min(pending.size(), size_t(due - first) * 2) : 0;
-        const size_t skip = ready > kAudioMostSamples ? (ready - kAudioMostSamples) & ~size_t(1)
-                                                      : 0;
+        const size_t skip =
+            ready > kAudioMostSamples ? (ready - kAudioMostSamples) & ~size_t(1) : 0;
         if (ready > skip) web_audio(pending.data() + skip, int(ready - skip));
         pending.erase(pending.begin(), pending.begin() + ptrdiff_t(ready));
     }
