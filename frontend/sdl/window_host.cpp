@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/state.h"
 #include "frontend/common/media.h"
 #include "frontend/sdl/console_font.h"
 #include "platform/keyboard.h"
@@ -17,11 +16,6 @@
 namespace host {
 
 namespace {
-
-const char* const kSceneNames[8] = {
-    "textured cube over the title card", "distance-lit ring", "rippling house",
-    "pyramid and bouncing solid",        "lit ring",          "interpenetrating cubes",
-    "shaded solids with shadows",        "ripple lens"};
 
 // Audio queued ahead of the device: enough to ride out a late frame, little enough to stay in
 // step with the picture.
@@ -266,7 +260,7 @@ void WindowHost::video_mode_set(uint8_t mode) {
         return;
     }
     // Back in text mode after the show: the window has done its work.
-    if (have_frame_ || scene_ > 0) close();
+    if (have_frame_ || scenes_.scene() > 0) close();
     text_dirty_ = true;
 }
 
@@ -276,14 +270,9 @@ bool WindowHost::wants_frame(uint64_t /*number*/) {
 }
 
 void WindowHost::frame_composed(const platform::Frame& frame) {
-    // A scene starts when it installs its routine: the eighth sets the empty one again.
-    if (scene_hook != last_hook_) {
-        last_hook_ = scene_hook;
-        if (scene_ < 8 && frame.number > 0) {
-            ++scene_;
-            update_title();
-        }
-        if (skipping_ && scene_ >= options_.scene) {
+    if (scenes_.frame_composed(frame.number)) {
+        update_title();
+        if (skipping_ && scenes_.scene() >= options_.scene) {
             skipping_ = false;
             machine_->audio_pending().clear();
             machine_->switch_to_real_time();
@@ -454,7 +443,8 @@ void WindowHost::present(SDL_Texture* texture, const uint32_t* pixels, int w, in
 void WindowHost::update_title() {
     if (!window_) return;
     std::string title = "unchained";
-    if (scene_ > 0) title += ": scene " + std::to_string(scene_) + ", " + kSceneNames[scene_ - 1];
+    if (scenes_.scene() > 0)
+        title += ": scene " + std::to_string(scenes_.scene()) + ", " + scenes_.name();
     if (machine_ && machine_->paused()) title += " (paused)";
     if (muted_) title += " (muted)";
     else if (volume_ < 10) title += " (volume " + std::to_string(volume_ * 10) + " %)";

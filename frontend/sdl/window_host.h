@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/scene_tracker.h"
 #include "frontend/common/terminal.h"
 #include "frontend/sdl/options.h"
 #include "platform/machine.h"
@@ -115,8 +116,7 @@ private:
     bool console_line_open_ = false;
     bool fullscreen_ = false;
     bool skipping_ = false;  // virtual time up to the scene asked for
-    int scene_ = 0;          // the scene on screen, 0 before the first
-    void (*last_hook_)() = nullptr;
+    SceneTracker scenes_;
     bool have_frame_ = false;
     platform::Frame last_{};
     uint64_t frames_presented_ = 0;

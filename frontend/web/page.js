@@ -29,9 +29,10 @@ const picture = context2d.createImageData(320, 200);
 
 // What the real-time run saw; tests and the curious read it as unchained.stats. Frames count
 // as late more than 2 ms after their time; underruns and drops (a queue over 80 ms) are counted
-// during the show; the latency is the most sound queued plus the browser's output latency.
+// during the show; the latency is the most sound queued plus the browser's output latency;
+// wake-ups are the times the machine gave the page its thread back.
 const stats = { frames: 0, lateFrameCount: 0, maxLateMs: 0, lateFrames: [], underruns: 0,
-                audioDrops: 0, audioQueuedMs: 0, maxLatencyMs: 0, firstLineMs: -1 };
+                audioDrops: 0, audioQueuedMs: 0, maxLatencyMs: 0, wakeUps: 0, firstLineMs: -1 };
 
 function fail(message) {
     throw new Error(message);
@@ -174,8 +175,9 @@ class Feeder extends AudioWorkletProcessor {
         this.mostQueued = 0;
         this.port.onmessage = e => {
             if ('counting' in e.data) {
+                // The cut at the show's start is no drop: it happens before the counting.
+                if (e.data.counting) this.trim(${AUDIO_RATE * 0.05});
                 this.counting = e.data.counting;
-                if (this.counting) this.trim(${AUDIO_RATE * 0.05});
                 return;
             }
             this.chunks.push(e.data); this.queued += e.data.length / 2;
@@ -249,19 +251,19 @@ function feedAudio(samples) {
 
 // --- Waiting -------------------------------------------------------------------------------
 
-// The machine asks for at most 2 ms at a time and may wake early, never late. Timers fire up to
-// a millisecond late, so a wait sleeps on a timer for all but its last millisecond and passes
-// that in message hops, which come back at once (a timer set from a message is not clamped to
-// 4 ms as nested timers are). Those hops are most of the page's CPU time.
+// The host sleeps until the machine's next event is due, which comes at most once or twice a
+// display frame. A timer set from a message is not clamped to 4 ms as nested timers are, so each
+// sleep goes through a message first.
 const wakeChannel = new MessageChannel();
 const wakeQueue = [];
 wakeChannel.port1.onmessage = () => {
     const [ms, wake] = wakeQueue.shift();
-    if (ms > 1) setTimeout(wake, ms - 1);
+    if (ms > 0) setTimeout(wake, ms);
     else wake();
 };
 
 function sleep(ms, wake) {
+    ++stats.wakeUps;
     wakeQueue.push([ms, wake]);
     wakeChannel.port2.postMessage(0);
 }

@@ -15,16 +15,10 @@
 #include <vector>
 
 #include "core/demo.h"
-#include "core/state.h"
+#include "frontend/common/scene_tracker.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "scenes/scene1_title_cube.h"
-#include "scenes/scene2_lit_ring.h"
-#include "scenes/scene3_rippling_house.h"
-#include "scenes/scene4_pyramid_and_solid.h"
-#include "scenes/scene5_flying_ring.h"
-#include "scenes/scene6_cutting_cubes.h"
-#include "scenes/scene7_shadowed_solids.h"
+#include "platform/vga.h"
 
 // The page's side (page.js), reached through Module.page: JavaScript, which the formatter
 // would break.
@@ -41,7 +35,7 @@ EM_JS(void, web_audio, (const int16_t* samples, int count), {
 });
 EM_JS(void, web_result, (const char* line), { Module.page.result(UTF8ToString(line)); });
 EM_ASYNC_JS(int, web_read_key, (), { return await Module.page.readKey(); });
-// Called about ten thousand times a second while a wait ends: a plain callback, no promise.
+// Called once a display frame while the page waits: a plain callback, no promise.
 EM_JS(void, web_sleep, (double ms), { Asyncify.handleSleep(wake => Module.page.sleep(ms, wake)); });
 // clang-format on
 
@@ -64,23 +58,20 @@ uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t size) {
     return ~crc;
 }
 
-// The page's clock in picoseconds; the machine takes its origin from the first reading.
+// The page's clock in picoseconds.
 Picos page_clock() { return Picos(emscripten_get_now() * 1e9); }
-void page_sleep(Picos duration) { web_sleep(double(duration) / 1e9); }
-
-// The running scene, told by the hook it installed: scene 8 runs on the empty hook after 7.
-int scene_of(int last) {
-    static const Hook hooks[7] = {scene1_hook, scene2_hook, scene3_hook, scene4_hook,
-                                  scene5_hook, scene6_hook, scene7_hook};
-    for (int i = 0; i < 7; ++i)
-        if (scene_hook == hooks[i]) return i + 1;
-    return last == 7 ? 8 : last;
-}
 
 // Sound handed to the page at once: at most this much (after a stall, the newest part).
 constexpr size_t kAudioMostSamples = platform::Machine::kAudioRate * 2 * 80 / 1000;
 // A virtual-time run gives the page a moment to draw this often (page clock, ms).
 constexpr double kYieldEveryMs = 100;
+// In real time the machine runs at most this far ahead of the page's clock: one display frame.
+// The page wakes a little before the machine's next event and runs it through the next frame's
+// events in one go; a timer that fires that much late still leaves the frame on time.
+constexpr Picos kLead = platform::VgaTiming::kDotsPerFrame * 40'000'000 / 1007;
+constexpr Picos kWakeEarly = platform::kPicosPerSecond * 2 / 1000;
+// A machine that cannot keep up still lets the page draw and take keys this often.
+constexpr Picos kLongestRun = 2 * kLead;
 
 // The page writes the wasm it loaded here: the program file, with the module at its end.
 constexpr const char* kProgramFile = "/unchained.wasm";
@@ -103,11 +94,27 @@ public:
     void key(uint8_t byte) { keys_.push_back(byte); }
     std::vector<int16_t> take_sound() { return std::move(sound_); }
 
-    // The page's clock as the machine reads it: picoseconds since the machine's first reading.
+    // The host clock the machine follows: the page's time, up to a lead ahead of it.
     Picos clock() {
-        const Picos t = page_clock();
-        if (origin_ < 0) origin_ = t;
-        return t - origin_;
+        if (origin_ < 0) origin_ = page_clock();
+        return page_time() + lead_;
+    }
+
+    // Asked to wait until the host clock has gone on by the duration. A moment within the lead
+    // of the page's time is reached at once, the clock jumping to it; for a later one the page
+    // sleeps until a little before it, and the clock then runs the whole lead ahead.
+    void sleep(Picos duration) {
+        const Picos until = clock() + duration;
+        const Picos now = page_time();
+        if (until - now > kLead) {
+            yield(double(until - kWakeEarly - now) / 1e9);
+            lead_ = kLead;
+        } else if (emscripten_get_now() - last_yield_ms_ >= double(kLongestRun) / 1e9) {
+            yield(0);
+            lead_ = kLead;
+        } else {
+            lead_ = until - now;
+        }
     }
 
     void console_write(std::string_view text) override {
@@ -123,10 +130,11 @@ public:
     void video_mode_set(uint8_t mode) override { web_video_mode(mode); }
 
     void frame_composed(const platform::Frame& frame) override {
-        scene_ = scene_of(scene_);
+        scenes_.frame_composed(frame.number);
+        const int scene = scenes_.scene();
         if (options_.real_time) {
-            const Picos late = clock() - frame.time;
-            web_frame(rgba(frame), double(frame.number), scene_, double(late) / 1e9);
+            const Picos late = page_time() - frame.time;
+            web_frame(rgba(frame), double(frame.number), scene, double(late) / 1e9);
             feed_audio();
             return;
         }
@@ -138,12 +146,12 @@ public:
                           crc32_update(0, frame.pixels.data(), frame.pixels.size()),
                           crc32_update(0, frame.dac.data(), frame.dac.size()));
             hash_line_ = line;
-            web_frame(rgba(frame), double(frame.number), scene_, 0);
+            web_frame(rgba(frame), double(frame.number), scene, 0);
         }
         if (!hash_line_.empty() && sound_.size() >= options_.audio_samples) report();
         if (emscripten_get_now() - last_yield_ms_ >= kYieldEveryMs) {
             // Progress on the way; once the frame is reached it stays on the canvas.
-            if (hash_line_.empty()) web_frame(rgba(frame), double(frame.number), scene_, 0);
+            if (hash_line_.empty()) web_frame(rgba(frame), double(frame.number), scene, 0);
             yield();
         }
     }
@@ -170,8 +178,10 @@ public:
     }
 
 private:
-    void yield() {
-        web_sleep(0);
+    Picos page_time() const { return page_clock() - origin_; }
+
+    void yield(double ms = 0) {
+        web_sleep(ms);
         last_yield_ms_ = emscripten_get_now();
     }
 
@@ -214,12 +224,18 @@ private:
         throw Reported{};
     }
 
+    // The sound up to the page's time goes to the page; what the machine made ahead of it
+    // waits for the next call, so the lead does not deepen the page's queue.
     void feed_audio() {
         std::vector<int16_t>& pending = machine_->audio_pending();
-        const size_t most = kAudioMostSamples;
-        const size_t skip = pending.size() > most ? (pending.size() - most) & ~size_t(1) : 0;
-        if (pending.size() > skip) web_audio(pending.data() + skip, int(pending.size() - skip));
-        pending.clear();
+        const uint64_t first = machine_->audio_frames_made() - pending.size() / 2;
+        const uint64_t due = uint64_t((__int128)page_time() * platform::Machine::kAudioRate /
+                                      platform::kPicosPerSecond);
+        const size_t ready = due > first ? std::min(pending.size(), size_t(due - first) * 2) : 0;
+        const size_t skip =
+            ready > kAudioMostSamples ? (ready - kAudioMostSamples) & ~size_t(1) : 0;
+        if (ready > skip) web_audio(pending.data() + skip, int(ready - skip));
+        pending.erase(pending.begin(), pending.begin() + ptrdiff_t(ready));
     }
 
     RunOptions options_;
@@ -230,8 +246,9 @@ private:
     std::vector<int16_t> sound_;
     std::string hash_line_;
     bool reported_ = false;
-    int scene_ = 0;
-    Picos origin_ = -1;
+    host::SceneTracker scenes_;
+    Picos origin_ = -1;  // the page's clock at the machine's first reading
+    Picos lead_ = 0;     // how far the host clock runs ahead of the page's time
     double last_yield_ms_ = 0;
 };
 
@@ -244,7 +261,7 @@ int run(const RunOptions& options) {
     if (options.real_time) {
         config.clock = platform::ClockMode::Real;
         config.host_clock = [] { return g_host->clock(); };
-        config.host_sleep = page_sleep;
+        config.host_sleep = [](Picos duration) { g_host->sleep(duration); };
     } else {
         config.clock = platform::ClockMode::Virtual;
         config.collect_audio = options.audio_samples > 0;

@@ -28,6 +28,8 @@ FRAMES = {
     SILENT: [0, 282, 900, 1900, 3406, 3876, 4839, 6500, 7500],
     SOUND_BLASTER_21K: [150, 575, 1200, 2000, 3406, 4200, 5000, 6000, 7000, 8613],
 }
+# What the line under the picture begins with at those frames of the silent run.
+SILENT_WHERE = ["start"] + [f"scene {n}" for n in range(1, 9)]
 
 ECHO = " " * 32
 DEVICES = ("\nSpecify your sound hardware.\n(In few words, please.)\n\n1: Gravis Ultrasound\n"
@@ -68,20 +70,27 @@ class WebTest(unittest.TestCase):
         cls.browser.close()
         cls.server.close()
 
-    def run_page(self, query, timeout=60):
+    def run_page(self, query, timeout=60, where=None):
+        """The title; with a list for where, the line under the picture is added to it."""
         page = self.browser.open(self.server.base + "index.html?" + query)
         try:
-            return title_of(page, timeout)
+            title = title_of(page, timeout)
+            if where is not None:
+                where.append(page.evaluate("document.getElementById('where').textContent"))
+            return title
         finally:
             page.close()
 
     def test_frames_equal_the_recorders(self):
         for answers, frames in FRAMES.items():
             lines = record(answers)
+            where = []
             for n in frames:
                 with self.subTest(answers=answers, frame=n):
-                    self.assertEqual(self.run_page(f"answers={answers}&frame={n}"),
+                    self.assertEqual(self.run_page(f"answers={answers}&frame={n}", where=where),
                                      "frame " + lines[n])
+            if answers == SILENT:
+                self.assertEqual([w.split("  ")[0] for w in where], SILENT_WHERE)
 
     def test_sound_equals_the_recorders_wav(self):
         with tempfile.TemporaryDirectory() as temp:
