@@ -161,9 +161,14 @@ public:
             if (emscripten_get_now() - last_yield_ms_ >= kYieldEveryMs) yield();
             return;
         }
+        // A key released within the frame it was pressed in keeps its break code until the next
+        // frame, so a quick tap reaches a scene that looks at the last scan code once a frame.
         while (!keys_.empty()) {
-            machine_->keyboard().send(keys_.front());
+            const uint8_t byte = keys_.front();
             keys_.pop_front();
+            if (byte == 0xE0 || byte == 0xE1) machine_->keyboard().send(byte);
+            else if (byte & 0x80) machine_->keyboard().tap_release(uint8_t(byte & 0x7F));
+            else machine_->keyboard().press(byte);
         }
         feed_audio();
     }
