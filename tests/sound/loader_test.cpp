@@ -323,7 +323,7 @@ TEST(LoaderTest, FifteenSampleFormTakesOnlyPlausibleFiles) {
         {"song length 129", [](std::vector<uint8_t>& b) { b[470] = 129; }, LoadFault::implausible},
         {"order entry 64", [](std::vector<uint8_t>& b) { b[472 + 100] = 64; },
          LoadFault::implausible},
-        {"samples past the end", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); },
+        {"samples past the end", [](std::vector<uint8_t>& b) { b.pop_back(); },
          LoadFault::implausible},
         {"a tracker file of another format",
          [](std::vector<uint8_t>& b) {
