@@ -3,6 +3,7 @@
 #include "core/ports.h"
 #include "core/state.h"
 #include "display/copy.h"
+#include "display/palette.h"
 #include "display/vga.h"
 #include "pc/pc.h"
 #include "render/polygon.h"
@@ -65,5 +66,38 @@ void picture_to_planes(const uint8_t* picture) {
         port_out8(kSequencerData, uint8_t(1 << (x & 3)));
         for (uint16_t y = 0; y < kScreenHeight; ++y)
             video_write(uint16_t(kBytesPerRow * y + (x >> 2)), picture[kScreenWidth * y + x]);
+    }
+}
+
+void start_fade(uint16_t first, uint16_t count, uint8_t uploads) {
+    fade_first = first;
+    fade_count = count;
+    fade_steps = uploads;
+}
+
+void upload_palette_once() {
+    fade_steps = kFadeOneUpload;
+    while (fade_steps != 0) idle_step();
+}
+
+void carve_vertex_work(int16_t* work, uint16_t n, int16_t*& first, int16_t*& second,
+                       int16_t*& third, int16_t*& fourth, int16_t*& fifth) {
+    first = work;
+    second = work + n;
+    third = work + 2 * n;
+    fourth = work + 3 * n;
+    fifth = work + 4 * n;
+}
+
+void build_ring_faces(uint16_t* faces, int slots, int segments) {
+    auto vertex = [&](int s, int i) { return uint16_t(slots * (s % segments) + i % slots); };
+    for (int i = 0; i < slots; ++i) {
+        for (int s = 0; s < segments; ++s) {
+            uint16_t* face = faces + 4 * (segments * i + s);
+            face[0] = vertex(s, i + 1);
+            face[1] = vertex(s + 1, i + 1);
+            face[2] = vertex(s + 1, i);
+            face[3] = vertex(s, i);
+        }
     }
 }

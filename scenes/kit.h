@@ -1,6 +1,6 @@
 // What several scenes share: the Esc check, the ring of three drawn pages and its flip, the
-// two ways of waiting for a frame, the erase from the clean page, page fills and a picture
-// written into the planes.
+// two ways of waiting for a frame, the erase from the clean page, page fills, a picture
+// written into the planes, starting a fade, the vertex work arrays and the faces of a ring.
 #pragma once
 #include <cstdint>
 
@@ -29,3 +29,20 @@ void clear_page(uint16_t page);
 
 // A 320 x 200 linear picture into page 0, one column (and so one plane) at a time.
 void picture_to_planes(const uint8_t* picture);
+
+// Starts a fade: the range first, then fade_steps, each with one store, so the interrupt never
+// sees the new count of uploads over the old range.
+void start_fade(uint16_t first, uint16_t count, uint8_t uploads);
+
+// One upload of dac_palette over the fader's range as it stands, waited for.
+void upload_palette_once();
+
+// The five word arrays of a scene's vertex work, n words each, laid end to end from work in
+// the order given.
+void carve_vertex_work(int16_t* work, uint16_t n, int16_t*& first, int16_t*& second,
+                       int16_t*& third, int16_t*& fourth, int16_t*& fifth);
+
+// The quads of a ring of segments copies of a slots-point cross-section (vertex slots * s + i):
+// slot-major, face i, s = (s, i + 1), (s + 1, i + 1), (s + 1, i), (s, i), wrapping at the last
+// slot and segment.
+void build_ring_faces(uint16_t* faces, int slots, int segments);

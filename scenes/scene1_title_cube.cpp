@@ -71,11 +71,7 @@ void scene1_set_up() {
 
     work_block = dos_alloc(5 * kScene1WorkVertices * sizeof(int16_t));
     int16_t* work = reinterpret_cast<int16_t*>(far_address(work_block));
-    camera_x = work;
-    camera_y = work + kScene1WorkVertices;
-    camera_z = work + 2 * kScene1WorkVertices;
-    screen_y = work + 3 * kScene1WorkVertices;
-    screen_x = work + 4 * kScene1WorkVertices;
+    carve_vertex_work(work, kScene1WorkVertices, camera_x, camera_y, camera_z, screen_y, screen_x);
     texture_block = dos_alloc(kScene1TextureBytes);
     scene1_texture = far_address(texture_block);
     const FarPtr picture_block = dos_alloc(kPicturePixels);
@@ -97,8 +93,7 @@ void scene1_set_up() {
 
     // One upload of black over the card's entries (a step frame first may leave them at 1).
     for (int i = 0; i < 768; ++i) dac_palette[i] = 0;
-    fade_steps = 1;
-    while (fade_steps != 0) idle_step();
+    upload_palette_once();
 
     set_map_mask(kAllPlanes);
     set_write_mode(1);
@@ -168,9 +163,7 @@ bool scene1_frame() {
 
 void scene1_hook() {
     if (frame_clock != 1) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 64;
+    start_fade(0, kFadeAllButOneEntry, kFadeFullUploads + 1);  // the card is in by about tick 129
 }
 
 void scene1_tear_down() {

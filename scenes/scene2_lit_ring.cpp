@@ -39,8 +39,7 @@ void scene2_set_up() {
     // One upload shows entries 0..159: the ramp, the black and what the title card uses.
     fade_first = 0;
     fade_count = 160;
-    fade_steps = 1;
-    while (fade_steps != 0) idle_step();
+    upload_palette_once();
     for (int i = 0; i < 768; ++i) target_palette[i] = 0;
 }
 
@@ -63,9 +62,7 @@ bool scene2_frame() {
 
 void scene2_hook() {
     if (frame_clock != kScene2FadeTick) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 63;
+    start_fade(0, kFadeAllButOneEntry, kFadeFullUploads);
 }
 
 void scene2_tear_down() { scene2_release(); }

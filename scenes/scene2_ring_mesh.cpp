@@ -3,6 +3,7 @@
 #include "render/column_fillers.h"
 #include "render/column_routine.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scene2_lit_ring.h"
 
 int16_t* scene2_vertices;
@@ -59,15 +60,7 @@ void scene2_build_ring() {
             v[1] = h[p];
         }
     }
-    for (int p = 0; p < kScene2Slots; ++p) {
-        for (int k = 0; k < kScene2Slices; ++k) {
-            uint16_t* f = scene2_faces + 4 * (kScene2Slices * p + k);
-            f[0] = vertex_index(k, p + 1);
-            f[1] = vertex_index(k + 1, p + 1);
-            f[2] = vertex_index(k + 1, p);
-            f[3] = vertex_index(k, p);
-        }
-    }
+    build_ring_faces(scene2_faces, kScene2Slots, kScene2Slices);
 }
 
 void scene2_allocate() {

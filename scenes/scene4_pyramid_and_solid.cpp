@@ -72,11 +72,7 @@ void scene4_set_up() {
 
     work_block = dos_alloc(5 * kScene4WorkVertices * sizeof(int16_t));
     int16_t* work = reinterpret_cast<int16_t*>(far_address(work_block));
-    camera_x = work;
-    camera_y = work + kScene4WorkVertices;
-    camera_z = work + 2 * kScene4WorkVertices;
-    screen_x = work + 3 * kScene4WorkVertices;
-    screen_y = work + 4 * kScene4WorkVertices;
+    carve_vertex_work(work, kScene4WorkVertices, camera_x, camera_y, camera_z, screen_x, screen_y);
     texture_block = dos_alloc(kScene4TextureBytes);
     scene4_texture = far_address(texture_block);
 
@@ -94,7 +90,7 @@ void scene4_set_up() {
     scene4_tz = kScene4StartDepth;
 
     fade_first = 0;
-    fade_count = 255;
+    fade_count = kFadeAllButOneEntry;
     const FarPtr picture_block = dos_alloc(kPicturePixels);
     uint8_t* picture = far_address(picture_block);
     load_picture(picture, dac_palette, kLeavesPicture);
@@ -107,7 +103,7 @@ void scene4_set_up() {
     fill_planes(0, 4u * kPageBytes, 0);
 
     // frame_clock 0 makes the next frame an upload: the picture's colours go up unchanged.
-    fade_steps = 1;
+    fade_steps = kFadeOneUpload;
     scene_hook = scene4_hook;
     frame_clock = 0;
     scene4_pass_set_up();
@@ -138,8 +134,7 @@ void scene4_pass_set_up() {
         dac_palette[3 * i + 1] = uint8_t(2 * i - 64);
         dac_palette[3 * i + 2] = 63;
     }
-    fade_steps = 1;
-    while (fade_steps != 0) idle_step();
+    upload_palette_once();
     fill_planes(0, 4u * kPageBytes, 0);
 }
 
@@ -275,9 +270,7 @@ bool scene4_frame() {
 
 void scene4_hook() {
     if (frame_clock != kScene4FadeTick) return;
-    fade_first = 0;
-    fade_count = 255;
-    fade_steps = 63;
+    start_fade(0, kFadeAllButOneEntry, kFadeFullUploads);
 }
 
 void scene4_tear_down() {

@@ -78,21 +78,6 @@ void scene5_build_ring_vertices(int16_t* out) {
     }
 }
 
-void scene5_build_ring_faces(uint16_t* out) {
-    auto vertex = [](int s, int i) {
-        return uint16_t(kRingSlots * (s % kRingSegments) + i % kRingSlots);
-    };
-    for (int i = 0; i < kRingSlots; ++i) {
-        for (int s = 0; s < kRingSegments; ++s) {
-            uint16_t* face = out + 4 * (kRingSegments * i + s);
-            face[0] = vertex(s, i + 1);
-            face[1] = vertex(s + 1, i + 1);
-            face[2] = vertex(s + 1, i);
-            face[3] = vertex(s, i);
-        }
-    }
-}
-
 void scene5_set_up() {
     drawn_page = 0;
     left_block = dos_alloc(kRingRows * sizeof(int16_t));
@@ -107,7 +92,7 @@ void scene5_set_up() {
     active_row_right = scene5_row_right;
 
     scene5_build_ring_vertices(scene5_ring_vertices);
-    scene5_build_ring_faces(scene5_ring_faces);
+    build_ring_faces(scene5_ring_faces, kRingSlots, kRingSegments);
 
     // The motion starts from its first values each time the scene is played.
     scene5_angle_a = 0;

@@ -32,7 +32,6 @@ extern int16_t scene5_screen_x[kRingVertices], scene5_screen_y[kRingVertices];
 void scene5_build_ring_profile(int16_t* out);
 // The profile, then each slot revolved through the 20 segments in place (segment 0 first).
 void scene5_build_ring_vertices(int16_t* out);
-void scene5_build_ring_faces(uint16_t* out);
 
 // Advances the motion by one frame as frame_clock stands.
 void scene5_hook();

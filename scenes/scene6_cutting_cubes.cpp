@@ -134,11 +134,8 @@ void scene6_set_up() {
     work_block = dos_alloc(2u * 5 * kScene6WorkVertices * sizeof(int16_t));
     int16_t* work = reinterpret_cast<int16_t*>(far_address(work_block));
     for (Scene6Cube& cube : scene6_cubes) {
-        cube.camera_x = work;
-        cube.camera_y = work + kScene6WorkVertices;
-        cube.camera_z = work + 2 * kScene6WorkVertices;
-        cube.screen_x = work + 3 * kScene6WorkVertices;
-        cube.screen_y = work + 4 * kScene6WorkVertices;
+        carve_vertex_work(work, kScene6WorkVertices, cube.camera_x, cube.camera_y, cube.camera_z,
+                          cube.screen_x, cube.screen_y);
         work += 5 * kScene6WorkVertices;
     }
     texture_a_block = dos_alloc(kScene6TextureBytes);
@@ -165,10 +162,9 @@ void scene6_set_up() {
     copy_texture(letter, picture);
 
     fade_first = 1;
-    fade_count = 255;
+    fade_count = kFadeAllButOneEntry;
     for (uint16_t i = 0; i < kPaletteBytes; ++i) target_palette[i] = dac_palette[i];
-    fade_steps = 1;
-    while (fade_steps != 0) idle_step();
+    upload_palette_once();
 
     fill_planes(0, 4u * kPageBytes, 0x10);
     dos_free(picture_block);
@@ -217,7 +213,7 @@ void scene6_brighten() {
         // wrapping bright components round to dark ones.
         dac_palette[i] = c > 63 ? 63 : c;
     }
-    fade_steps = 1;
+    fade_steps = kFadeOneUpload;
 }
 
 void scene6_set_angles() {
@@ -319,7 +315,7 @@ bool scene6_frame() {
 void scene6_hook() {
     if (frame_clock != kScene6BrightenTick) return;
     fade_first = 1;
-    fade_count = 255;
+    fade_count = kFadeAllButOneEntry;
 }
 
 void scene6_tear_down() {

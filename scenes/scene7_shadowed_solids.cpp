@@ -96,7 +96,7 @@ void prepare_wall() {
     fill_planes(0, 4u * kPageBytes, 0xFF);
 
     fade_first = 1;
-    fade_count = 255;
+    fade_count = kFadeAllButOneEntry;
     const FarPtr picture_block = dos_alloc(kPicturePixels);
     uint8_t* picture = far_address(picture_block);
     load_picture(picture, target_palette, kScene7Picture);
@@ -113,8 +113,7 @@ void prepare_wall() {
 
     // An even frame_clock makes the fader's next call an upload: the white goes out unchanged.
     frame_clock = 4000;
-    fade_steps = 1;
-    while (fade_steps != 0) idle_step();
+    upload_palette_once();
     retrace_ticks = 0;
     while (retrace_ticks == 0) idle_step();
 
@@ -361,11 +360,9 @@ bool scene7_frame() {
 
 void scene7_hook() {
     if (frame_clock == 5) {
-        fade_first = 1;
-        fade_count = 255;
-        fade_steps = 63;
+        start_fade(1, kFadeAllButOneEntry, kFadeFullUploads);
     } else if (frame_clock == 780) {
-        fade_steps = 63;
+        fade_steps = kFadeFullUploads;
     }
 }
 

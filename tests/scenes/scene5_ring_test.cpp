@@ -7,6 +7,7 @@
 #include "render/light.h"
 #include "render/row_spans.h"
 #include "render/transform.h"
+#include "scenes/kit.h"
 #include "scenes/scene5_flying_ring.h"
 #include "tests/render/render_machine.h"
 
@@ -60,7 +61,7 @@ TEST_F(Scene5Ring, VerticesRevolveTheShortenedRadius) {
     }
 }
 
-TEST(Scene5Faces, SlotMajorQuadsWrapAtTheLastSlotAndSegment) {
+TEST(KitRingFaces, SlotMajorQuadsWrapAtTheLastSlotAndSegment) {
     struct Case {
         int entry;
         uint16_t v[4];
@@ -69,7 +70,7 @@ TEST(Scene5Faces, SlotMajorQuadsWrapAtTheLastSlotAndSegment) {
         {20, {2, 12, 11, 1}}, {180, {0, 10, 19, 9}}, {199, {190, 0, 9, 199}},
     };
     std::vector<uint16_t> faces(4 * kRingFaces);
-    scene5_build_ring_faces(faces.data());
+    build_ring_faces(faces.data(), kRingSlots, kRingSegments);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "entry " << c.entry);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(faces[4 * c.entry + k], c.v[k]);
